@@ -1,0 +1,87 @@
+#include "TempDir.h"
+#include "UserDefaults.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+class Sample : public QObject {
+    Q_OBJECT
+public:
+    enum class Color { standard, cyan, red };
+    Q_ENUM(Color)
+};
+} // namespace
+
+TEST(UserDefaults, RegisteredDefaultsAnswerReadsAndAreNeverWritten) {
+    TestSandbox sandbox;
+    const QString ini = sandbox.filePath(QStringLiteral("defaults.ini"));
+    UserDefaults defaults(ini);
+    defaults.registerDefaults({{QStringLiteral("hapticFeedback"), true}, {QStringLiteral("appOpenCount"), 0}});
+
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("hapticFeedback"), false));
+    EXPECT_EQ(defaults.intValue(QStringLiteral("appOpenCount"), 42), 0);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("hapticFeedback")));
+
+    defaults.setValue(QStringLiteral("appOpenCount"), 3);
+    QSettings onDisk(ini, QSettings::IniFormat);
+    EXPECT_EQ(onDisk.allKeys(), QStringList{QStringLiteral("appOpenCount")});
+    EXPECT_EQ(onDisk.value(QStringLiteral("appOpenCount")).toInt(), 3);
+}
+
+TEST(UserDefaults, TypedReadsSurviveTheFileAndFallBack) {
+    TestSandbox sandbox;
+    const QString ini = sandbox.filePath(QStringLiteral("typed.ini"));
+    {
+        UserDefaults writer(ini);
+        writer.setValue(QStringLiteral("flag"), false);
+        writer.setValue(QStringLiteral("speed"), 0.3);
+        writer.setValue(QStringLiteral("voice"), QStringLiteral("en-us/Alex"));
+        writer.setValue(QStringLiteral("notNumber"), QStringLiteral("abc"));
+    }
+    UserDefaults reader(ini);
+    EXPECT_FALSE(reader.boolValue(QStringLiteral("flag"), true));
+    EXPECT_DOUBLE_EQ(reader.doubleValue(QStringLiteral("speed"), 0.5), 0.3);
+    EXPECT_EQ(reader.stringValue(QStringLiteral("voice"), QString()), QStringLiteral("en-us/Alex"));
+    EXPECT_EQ(reader.intValue(QStringLiteral("notNumber"), 7), 7);
+    EXPECT_DOUBLE_EQ(reader.doubleValue(QStringLiteral("absent"), 1.0), 1.0);
+}
+
+TEST(UserDefaults, EnumByCaseNameAndUnknownTextReadsAsDefault) {
+    TestSandbox sandbox;
+    UserDefaults defaults(sandbox.filePath(QStringLiteral("enum.ini")));
+    const QString key = QStringLiteral("bubbleColor");
+    EXPECT_EQ(defaults.enumValue(key, Sample::Color::standard), Sample::Color::standard);
+
+    defaults.setEnumValue(key, Sample::Color::cyan);
+    EXPECT_EQ(defaults.stringValue(key, QString()), QStringLiteral("cyan"));
+    EXPECT_EQ(defaults.enumValue(key, Sample::Color::standard), Sample::Color::cyan);
+
+    for (const char* stored : {"Cyan", "CYAN", "gpt-4o-mini", ""}) {
+        defaults.setValue(key, QString::fromLatin1(stored));
+        EXPECT_EQ(defaults.enumValue(key, Sample::Color::standard), Sample::Color::standard) << stored;
+    }
+}
+
+TEST(UserDefaults, EveryWriteNotifiesAllBindersOfTheKeyAtOnce) {
+    TestSandbox sandbox;
+    UserDefaults& standard = UserDefaults::standard();
+    QStringList seenByFirst;
+    QStringList seenBySecond;
+    QObject first;
+    QObject second;
+    QObject::connect(&standard, &UserDefaults::valueChanged, &first, [&](const QString& key) {
+        if (key == u"selectedModel2")
+            seenByFirst << standard.stringValue(key, QString());
+    });
+    QObject::connect(&standard, &UserDefaults::valueChanged, &second, [&](const QString& key) {
+        if (key == u"selectedModel2")
+            seenBySecond << standard.stringValue(key, QString());
+    });
+    standard.setValue(QStringLiteral("selectedModel2"), QStringLiteral("grok45"));
+    EXPECT_EQ(seenByFirst, QStringList{QStringLiteral("grok45")});
+    EXPECT_EQ(seenBySecond, QStringList{QStringLiteral("grok45")});
+}
+
+#include "UserDefaultsTest.moc"
