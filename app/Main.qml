@@ -1,12 +1,20 @@
 import QtQuick
 import QtQuick.Controls
+import Penmoria.Core
+import Penmoria.Workspace
 
+// The one window; its root is the workspace. Nothing of the window is remembered.
 ApplicationWindow {
     id: window
-    width: 900
-    height: 760
-    minimumWidth: 420
-    minimumHeight: 520
+    width: 960
+    height: 780
+    minimumWidth: 480
+    minimumHeight: 560
     visible: true
     title: "Penmoria"
+    color: Colors.systemBackground
+
+    PenmoriaView {
+        anchors.fill: parent
+    }
 }

@@ -6,6 +6,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Penmoria_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Penmoria_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Penmoria_MarkdownPlugin)
+Q_IMPORT_QML_PLUGIN(Penmoria_WorkspacePlugin)
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);

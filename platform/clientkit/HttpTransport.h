@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ClientError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    QUrl url;
+    HttpHeaders headers; // sent in this order
+    QByteArray body;
+    // Longest wait for the next bytes (headers or body) before the request fails as timed out.
+    std::chrono::milliseconds timeout{60000};
+};
+
+// One POST in flight. Signals come from the event loop; abort() is the one call that may end the
+// exchange synchronously.
+class HttpExchange : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // 0 until the response headers have arrived.
+    virtual int statusCode() const = 0;
+    // The body bytes received since the last call.
+    virtual QByteArray takeBody() = 0;
+    virtual bool isFinished() const = 0;
+    // Why the exchange failed, if it did; an HTTP status is not a failure at this level.
+    virtual std::optional<ClientError> failure() const = 0;
+    // Stops the request at once; the exchange then finishes as cancelled.
+    virtual void abort() = 0;
+
+Q_SIGNALS:
+    void headersReceived();
+    void bodyAvailable();
+    void finished();
+};
+
+// Sends requests. The real one is NetworkTransport; the seam exists so the stream layers above can be
+// driven by something else where a network is not wanted.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    virtual std::unique_ptr<HttpExchange> post(const HttpRequest& request) = 0;
+};
+
+// QNetworkAccessManager on the GUI thread: HTTP/1.1, redirects never followed (a 3xx is the answer),
+// an idle time-out of our own so that a time-out is never mistaken for a cancel.
+class NetworkTransport : public HttpTransport {
+public:
+    NetworkTransport();
+    ~NetworkTransport() override;
+    std::unique_ptr<HttpExchange> post(const HttpRequest& request) override;
+
+    static NetworkTransport& shared();
+
+private:
+    QNetworkAccessManager* manager();
+    QPointer<QNetworkAccessManager> m_manager;
+};

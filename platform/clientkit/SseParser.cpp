@@ -1,0 +1,175 @@
+#include "SseParser.h"
+
+#include <cstring>
+
+namespace {
+constexpr unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
+
+// Where the next byte c lies in [p, end), else end.
+inline const char* findByte(const char* p, const char* end, char c) {
+    const void* hit = std::memchr(p, c, size_t(end - p));
+    return hit ? static_cast<const char*>(hit) : end;
+}
+} // namespace
+
+SseParser::SseParser(Handler handler) : m_handler(std::move(handler)) {}
+
+bool SseParser::feed(QByteArrayView bytes) {
+    if (m_overflowed)
+        return false;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    if (m_atStart) {
+        while (p < end && m_bomMatched < 3 && static_cast<unsigned char>(*p) == bom[m_bomMatched]) {
+            ++m_bomMatched;
+            ++p;
+        }
+        if (m_bomMatched == 3) {
+            m_atStart = false;
+        } else if (p < end) {
+            // Not a BOM after all: what matched so far is content.
+            m_atStart = false;
+            const QByteArray held(reinterpret_cast<const char*>(bom), m_bomMatched);
+            feedLines(held.constData(), held.constData() + held.size());
+        } else {
+            return true; // all of it may still be the start of a BOM
+        }
+    }
+    feedLines(p, end);
+    return !m_overflowed;
+}
+
+void SseParser::feedLines(const char* p, const char* end) {
+    if (p == end)
+        return;
+    if (m_skipLineFeed) {
+        m_skipLineFeed = false;
+        if (*p == '\n' && ++p == end)
+            return;
+    }
+    // Each search runs only once the scan has passed its last hit, so a read is scanned linearly
+    // even when it holds no CR at all or only CRs.
+    const char* nextLf = findByte(p, end, '\n');
+    const char* nextCr = findByte(p, end, '\r');
+    while (p < end) {
+        if (nextLf < p)
+            nextLf = findByte(p, end, '\n');
+        if (nextCr < p)
+            nextCr = findByte(p, end, '\r');
+        const char* eol = nextLf < nextCr ? nextLf : nextCr;
+        if (eol == end) {
+            m_line.append(p, end - p);
+            keepPendingData();
+            withinLimit();
+            return;
+        }
+        if (m_line.isEmpty()) {
+            processLine(QByteArrayView(p, eol - p), true);
+        } else {
+            m_line.append(p, eol - p);
+            processLine(m_line, false);
+            m_line.resize(0);
+        }
+        if (m_overflowed)
+            return;
+        p = eol + 1;
+        if (*eol == '\r') {
+            if (p == end)
+                m_skipLineFeed = true;
+            else if (*p == '\n')
+                ++p;
+        }
+    }
+    keepPendingData();
+}
+
+void SseParser::keepPendingData() {
+    if (!m_hasDataLine)
+        return;
+    m_hasDataLine = false;
+    m_data.append(m_dataLine.data(), m_dataLine.size());
+    m_data.append('\n');
+}
+
+void SseParser::processLine(QByteArrayView line, bool inRead) {
+    if (line.isEmpty()) {
+        dispatch(true);
+        return;
+    }
+    if (line.front() == ':')
+        return; // a comment, often a keep-alive
+    const qsizetype colon = line.indexOf(':');
+    QByteArrayView field = line;
+    QByteArrayView value;
+    if (colon >= 0) {
+        field = line.first(colon);
+        value = line.sliced(colon + 1);
+        if (!value.isEmpty() && value.front() == ' ')
+            value = value.sliced(1);
+    }
+    if (field == QByteArrayView("data")) {
+        if (inRead && !m_hasDataLine && m_data.isEmpty()) {
+            m_dataLine = value;
+            m_hasDataLine = true;
+            return;
+        }
+        keepPendingData();
+        m_data.append(value.data(), value.size());
+        m_data.append('\n');
+        withinLimit();
+    } else if (field == QByteArrayView("event")) {
+        m_type.resize(0);
+        m_type.append(value.data(), value.size());
+    } else if (field == QByteArrayView("id")) {
+        if (!value.contains('\0')) {
+            m_lastId.resize(0);
+            m_lastId.append(value.data(), value.size());
+        }
+    } else if (field == QByteArrayView("retry")) {
+        bool digits = !value.isEmpty();
+        for (char c : value)
+            digits = digits && c >= '0' && c <= '9';
+        if (digits)
+            m_retryMs = QByteArray(value.data(), value.size()).toLongLong();
+    }
+    // Any other field is ignored.
+}
+
+void SseParser::dispatch(bool terminated) {
+    if (!m_hasDataLine && m_data.isEmpty()) {
+        m_type.resize(0);
+        return;
+    }
+    SseEvent event;
+    event.type = m_type;
+    event.data = m_hasDataLine ? m_dataLine : QByteArrayView(m_data).chopped(1); // the LF after the last line
+    event.lastId = m_lastId;
+    event.terminated = terminated;
+    m_handler(event);
+    m_hasDataLine = false;
+    m_data.resize(0);
+    m_type.resize(0);
+}
+
+bool SseParser::withinLimit() {
+    if (m_line.size() + m_data.size() > m_maxEventSize) {
+        m_overflowed = true;
+        m_line.clear();
+        m_data.clear();
+    }
+    return !m_overflowed;
+}
+
+void SseParser::finish() {
+    if (m_overflowed)
+        return;
+    if (m_atStart && m_bomMatched > 0 && m_bomMatched < 3) {
+        m_atStart = false;
+        m_line.append(reinterpret_cast<const char*>(bom), m_bomMatched);
+    }
+    if (!m_line.isEmpty()) {
+        const QByteArray last = std::exchange(m_line, QByteArray());
+        processLine(last, false);
+    }
+    dispatch(false);
+}

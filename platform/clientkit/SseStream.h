@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ClientError.h"
+#include "HttpTransport.h"
+#include "SseParser.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+
+// One message taken off an event stream (an owned copy of an SseEvent).
+struct SseMessage {
+    QByteArray type;
+    QByteArray data;
+    bool terminated = true;
+};
+
+// What reading an event stream gives next: a message, the end, or the failure.
+struct SseNext {
+    std::optional<SseMessage> message;
+    std::optional<ClientError> error;
+    bool isEnd() const { return !message && !error; }
+};
+
+// The body of one streamed request, read as server-sent events. A status of 300 or more is read to the
+// end and becomes the unsuccessful-request error with that body. Messages that arrived before a failure
+// are handed out first, so no text is lost; a cancel drops them and ends the stream at once.
+class SseStream : public QObject {
+    Q_OBJECT
+public:
+    explicit SseStream(std::unique_ptr<HttpExchange> exchange);
+    // A stream that fails at once (the request could not be made).
+    explicit SseStream(ClientError failure);
+    ~SseStream() override;
+
+    QCoro::Task<SseNext> next();
+
+    // Aborts the request at once; the reader sees the cancellation on its next turn of the event loop.
+    void cancel();
+    bool isCancelled() const { return m_cancelled; }
+    // Stops reading and closes the connection; the stream has ended (the reader is done with it).
+    void close();
+
+private:
+    // Suspends the reader until something arrives; at most one reader waits at a time.
+    struct Arrival {
+        SseStream* stream;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> reader) noexcept { stream->m_reader = reader; }
+        void await_resume() const noexcept {}
+    };
+    // Resumes the waiting reader from the event loop, never inside a network callback or a caller of
+    // cancel(): the reader may end the stream, and this object with it.
+    void wake();
+
+    void onHeaders();
+    void onBody();
+    void onFinished();
+    bool failedOrEnded() const { return m_error.has_value() || m_ended; }
+
+    std::unique_ptr<HttpExchange> m_exchange;
+    SseParser m_parser;
+    std::deque<SseMessage> m_queue;
+    std::optional<ClientError> m_error;
+    QByteArray m_errorBody;
+    int m_status = 0;
+    bool m_ended = false;
+    bool m_cancelled = false;
+    std::coroutine_handle<> m_reader;
+    bool m_wakePosted = false;
+};

@@ -1,0 +1,57 @@
+import QtQuick
+
+// What every block row shares: list and quote indentation, quote bars, the list marker, and the
+// space below the row. Block delegates put their content inside.
+Item {
+    id: frame
+
+    required property MarkdownItem view
+    required property int index
+    required property int listDepth
+    required property int quoteDepth
+    required property string listMarker
+    required property int taskState
+    required property bool tight
+
+    default property alias content: holder.data
+    property real contentHeight: 0
+    property real spaceBelow: frame.index === frame.view.count - 1 ? 0 : (frame.tight ? 4 : 12)
+    // The baseline of the first line, for the marker.
+    property real firstBaseline: 0
+    readonly property real quoteIndent: 14
+    readonly property real listIndent: 26
+
+    width: view.width
+    height: contentHeight + spaceBelow
+
+    Repeater {
+        model: frame.quoteDepth
+        Rectangle {
+            required property int index
+            x: index * frame.quoteIndent
+            width: 3
+            radius: 1.5
+            height: frame.contentHeight
+            color: frame.view.secondaryColor
+            opacity: 0.5
+        }
+    }
+
+    Text {
+        visible: frame.listMarker !== ""
+        x: holder.x - frame.listIndent
+        width: frame.listIndent - 6
+        horizontalAlignment: Text.AlignRight
+        y: frame.firstBaseline - baselineOffset
+        text: frame.taskState === 1 ? "\u2610" : frame.taskState === 2 ? "\u2611" : frame.listMarker
+        font: frame.view.font
+        color: frame.view.textColor
+    }
+
+    Item {
+        id: holder
+        x: frame.quoteDepth * frame.quoteIndent + frame.listDepth * frame.listIndent
+        width: Math.max(0, frame.width - x)
+        height: frame.contentHeight
+    }
+}

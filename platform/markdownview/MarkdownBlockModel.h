@@ -1,0 +1,90 @@
+#pragma once
+
+#include "MarkdownBlock.h"
+#include "MarkdownBlockBuilder.h"
+
+#include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+
+class MarkdownDocument;
+
+// The blocks of one Markdown text as a list model, one row per drawn block.
+//
+// Built for a text that grows while an answer streams: blocks that can no longer change are frozen,
+// and each new text parses only what follows them (the live tail). Rows are diffed against what is
+// shown, so a row that did not change emits nothing and its delegate is left alone. A tail longer
+// than syncParseLimit is parsed off the GUI thread with a time bound; when the bound passes the text
+// is shown as plain text, and stays so while it only grows.
+class MarkdownBlockModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by MarkdownItem")
+    Q_PROPERTY(bool plainFallback READ plainFallback NOTIFY plainFallbackChanged)
+public:
+    enum Role {
+        BlockTypeRole = Qt::UserRole + 1,
+        RichTextRole,
+        HeadingLevelRole,
+        ListDepthRole,
+        QuoteDepthRole,
+        ListMarkerRole,
+        TaskStateRole,
+        TightRole,
+        LanguageRole,
+    };
+
+    // Tails up to this length are parsed at once on the calling thread: even cmark-gfm's
+    // polynomial inputs stay near a millisecond at this size.
+    static constexpr qsizetype syncParseLimit = 4096;
+
+    explicit MarkdownBlockModel(QObject* parent = nullptr);
+    ~MarkdownBlockModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setMarkdown(const QString& markdown);
+    QString markdown() const { return m_text; }
+
+    void setStyle(const MarkdownBlockBuilder::Style& style);
+    void setParseBound(std::chrono::milliseconds bound) { m_bound = bound; }
+
+    const QList<MarkdownBlock>& blocks() const { return m_rows; }
+    bool plainFallback() const { return m_plain; }
+    // An off-thread parse is running; its result arrives with parsed().
+    bool isParsing() const { return m_inFlight; }
+    // Characters handed to the parser by the latest parse (the live tail, or the whole text).
+    qsizetype lastParsedLength() const { return m_lastParsedLength; }
+    qsizetype frozenRowCount() const { return m_frozenRows; }
+
+Q_SIGNALS:
+    void plainFallbackChanged();
+    // The rows now show the text given last (or an earlier text on the way to it).
+    void parsed();
+
+private:
+    void run();
+    void applyDocument(const MarkdownDocument& document, const QString& text, qsizetype offset);
+    void applyPlain(const QString& text);
+    void replaceFrom(qsizetype first, QList<MarkdownBlock> rows);
+    void resetFrozen();
+    void setPlain(bool plain);
+
+    QList<MarkdownBlock> m_rows;
+    MarkdownBlockBuilder::Style m_style;
+    std::chrono::milliseconds m_bound{500};
+
+    QString m_text;       // the latest text given
+    QString m_shownText;  // the text the rows show
+    bool m_shownValid = false;
+    qsizetype m_frozenOffset = 0;
+    qsizetype m_frozenRows = 0;
+    bool m_incremental = true;
+    bool m_plain = false;
+    bool m_inFlight = false;
+    bool m_rerun = false; // the parse in flight was made for an outdated style or frozen part
+    qsizetype m_lastParsedLength = 0;
+};

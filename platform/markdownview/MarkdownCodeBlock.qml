@@ -1,0 +1,34 @@
+import QtQuick
+
+// A code block: monospaced at 0.85 em with extra line spacing, wrapping at the bubble's width
+// (no horizontal scrolling), nothing above and 16 points below.
+MarkdownBlockFrame {
+    id: block
+
+    required property string richText
+    required property string language
+
+    spaceBelow: 16
+    contentHeight: background.height
+    firstBaseline: edit.y + edit.font.pixelSize
+
+    Rectangle {
+        id: background
+        width: parent.width
+        height: edit.implicitHeight + 2 * edit.y
+        radius: 8
+        color: block.view.codeBackground
+
+        MarkdownTextEdit {
+            id: edit
+            view: block.view
+            x: 12
+            y: 10
+            width: parent.width - 2 * x
+            text: block.richText
+            font.family: block.view.monospaceFamily
+            font.pixelSize: block.view.codePixelSize
+            font.weight: Font.Normal
+        }
+    }
+}

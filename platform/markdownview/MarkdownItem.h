@@ -1,0 +1,63 @@
+#pragma once
+
+#include "MarkdownBlockModel.h"
+
+#include <QColor>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+// The Markdown of one message as an item: its blocks are drawn by MarkdownView.qml. However often
+// the text changes, the blocks are rebuilt at most once per frame, in the polish step before the
+// frame is drawn.
+class MarkdownItem : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(MarkdownBlockModel* blocks READ blocks CONSTANT)
+    Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY styleChanged)
+    Q_PROPERTY(QColor inlineCodeBackground READ inlineCodeBackground WRITE setInlineCodeBackground NOTIFY styleChanged)
+    Q_PROPERTY(QColor tableBorderColor READ tableBorderColor WRITE setTableBorderColor NOTIFY styleChanged)
+    Q_PROPERTY(qreal codeLineSpacing READ codeLineSpacing WRITE setCodeLineSpacing NOTIFY styleChanged)
+    // How many times the blocks were rebuilt (benchmarks and tests read it).
+    Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY rebuilt)
+public:
+    explicit MarkdownItem(QQuickItem* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+
+    MarkdownBlockModel* blocks() { return &m_blocks; }
+
+    QColor linkColor() const { return m_linkColor; }
+    void setLinkColor(const QColor& color);
+    QColor inlineCodeBackground() const { return m_inlineCodeBackground; }
+    void setInlineCodeBackground(const QColor& color);
+    QColor tableBorderColor() const { return m_tableBorderColor; }
+    void setTableBorderColor(const QColor& color);
+    qreal codeLineSpacing() const { return m_codeLineSpacing; }
+    void setCodeLineSpacing(qreal spacing);
+
+    int rebuildCount() const { return m_rebuildCount; }
+
+Q_SIGNALS:
+    void textChanged();
+    void styleChanged();
+    void rebuilt();
+
+protected:
+    void updatePolish() override;
+    void componentComplete() override;
+
+private:
+    void schedule();
+    MarkdownBlockBuilder::Style style() const;
+
+    MarkdownBlockModel m_blocks;
+    QString m_text;
+    QColor m_linkColor{QStringLiteral("#0a84ff")};
+    QColor m_inlineCodeBackground{QStringLiteral("#1f808080")};
+    QColor m_tableBorderColor{QStringLiteral("#80808080")};
+    qreal m_codeLineSpacing = 3.0;
+    bool m_dirty = true;
+    int m_rebuildCount = 0;
+};

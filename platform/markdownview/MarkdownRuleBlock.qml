@@ -1,0 +1,15 @@
+import QtQuick
+
+MarkdownBlockFrame {
+    id: block
+
+    contentHeight: 17
+
+    Rectangle {
+        y: 8
+        width: parent.width
+        height: 1
+        color: block.view.secondaryColor
+        opacity: 0.5
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import Qt.labs.qmlmodels
+
+// A message's Markdown drawn as native blocks. Set `text` and the base style; every block kind has
+// its own delegate.
+MarkdownItem {
+    id: view
+
+    property color textColor: "black"
+    property font font: Qt.font({ pixelSize: 17 })
+    property string monospaceFamily: "monospace"
+    property color secondaryColor: Qt.rgba(0.5, 0.5, 0.5, 1)
+    property color codeBackground: Qt.rgba(0.5, 0.5, 0.5, 0.12)
+    property color selectionColor: Qt.rgba(0.04, 0.52, 1, 0.35)
+    readonly property real codePixelSize: font.pixelSize * 0.85
+    readonly property int count: blockRepeater.count
+
+    implicitHeight: column.implicitHeight
+    codeLineSpacing: codePixelSize * 0.225
+    tableBorderColor: Qt.rgba(secondaryColor.r, secondaryColor.g, secondaryColor.b, 0.5)
+
+    Column {
+        id: column
+        width: view.width
+
+        Repeater {
+            id: blockRepeater
+            model: view.blocks
+            delegate: DelegateChooser {
+                role: "blockType"
+                DelegateChoice {
+                    roleValue: 0 // paragraph
+                    MarkdownTextBlock { view: view }
+                }
+                DelegateChoice {
+                    roleValue: 1 // heading
+                    MarkdownTextBlock { view: view }
+                }
+                DelegateChoice {
+                    roleValue: 2 // code block
+                    MarkdownCodeBlock { view: view }
+                }
+                DelegateChoice {
+                    roleValue: 3 // table
+                    MarkdownTextBlock { view: view }
+                }
+                DelegateChoice {
+                    roleValue: 4 // rule
+                    MarkdownRuleBlock { view: view }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "ManagedObject.h"
+#include "StoreError.h"
+
+#include <QHash>
+#include <QObject>
+#include <optional>
+
+class PersistentStore;
+
+// Objects that changed together: in one turn of the event loop (objectsDidChange) or in one
+// save (didSave). An object appears in one list at most.
+struct ObjectChanges {
+    QList<ManagedObjectPtr> inserted;
+    QList<ManagedObjectPtr> updated;
+    QList<ManagedObjectPtr> deleted;
+    bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
+};
+Q_DECLARE_METATYPE(ObjectChanges)
+
+// The order of a fetch: each sort descriptor in turn, an absent value below every value (so last
+// when descending, as SQLite orders NULL), ties newest first. The SQL of a fetch orders the same way.
+class ObjectOrder {
+public:
+    ObjectOrder(const EntityDescription& entity, const QList<SortDescriptor>& sort);
+    bool isValid() const { return m_valid; } // false when a key names no attribute
+    bool operator()(const ManagedObjectPtr& a, const ManagedObjectPtr& b) const { return before(*a, *b); }
+    bool before(const ManagedObject& a, const ManagedObject& b) const;
+
+private:
+    struct Key {
+        int attribute;
+        bool ascending;
+        AttributeType type;
+    };
+    QList<Key> m_keys;
+    bool m_valid = true;
+};
+
+// The object context: the one place where records are made, changed, deleted, fetched and saved.
+// GUI thread only.
+//
+//   auto record = context.insert<PNContent>();     // new object, pending until saved
+//   record->setPrompt(QStringLiteral("Hello"));
+//   if (auto error = context.save())               // one transaction
+//       Console::print(error->description());      // nothing rolled back: a later save retries
+//   auto newestFirst = context.fetch<PNContent>(); // the entity's own order; sees unsaved changes
+//   context.deleteObject(record);
+//
+// A fetch reads the store and then lays the context's changes over it: unsaved inserts are
+// included, unsaved deletes left out, and an object already in memory is returned as it is in
+// memory (changes in memory win over stored values). Without a loaded store a fetch finds nothing
+// and a save fails with a description.
+class ObjectContext : public QObject {
+    Q_OBJECT
+public:
+    explicit ObjectContext(const ObjectModel& model, QObject* parent = nullptr);
+    ~ObjectContext() override;
+
+    const ObjectModel& model() const { return m_model; }
+    // The store that saves and fetches go to; null or unloaded when loading failed.
+    void setPersistentStore(PersistentStore* store) { m_store = store; }
+    bool hasLoadedStore() const;
+
+    template <class T> std::shared_ptr<T> insert() {
+        auto object = std::make_shared<T>();
+        insertObject(object);
+        return object;
+    }
+    // Inserts an object made elsewhere (of an entity of this model, in no context yet).
+    void insertObject(const ManagedObjectPtr& object);
+    void deleteObject(const ManagedObjectPtr& object);
+
+    bool hasChanges() const { return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty(); }
+    // Writes every pending change in one transaction. On failure the changes stay pending.
+    std::optional<StoreError> save();
+
+    QList<ManagedObjectPtr> fetch(const EntityDescription& entity, const QList<SortDescriptor>& sort,
+                                  std::optional<StoreError>* error = nullptr);
+    template <class T>
+    QList<std::shared_ptr<T>> fetch(const QList<SortDescriptor>& sort, std::optional<StoreError>* error = nullptr) {
+        QList<std::shared_ptr<T>> typed;
+        const QList<ManagedObjectPtr> objects = fetch(T::entity(), sort, error);
+        typed.reserve(objects.size());
+        for (const ManagedObjectPtr& object : objects)
+            typed << std::static_pointer_cast<T>(object);
+        return typed;
+    }
+    template <class T> QList<std::shared_ptr<T>> fetch(std::optional<StoreError>* error = nullptr) {
+        return fetch<T>(T::entity().defaultSort, error);
+    }
+
+    // Announces the changes made since the last announcement now instead of on the next turn.
+    void processPendingChanges();
+
+Q_SIGNALS:
+    // In-memory changes, gathered over one turn of the event loop (and before every save).
+    void objectsDidChange(const ObjectChanges& changes);
+    // What one save wrote; objects of `inserted` have their primary keys by then.
+    void didSave(const ObjectChanges& changes);
+
+private:
+    friend class ManagedObject;
+    enum Notice : quint8 { noNotice, insertedNotice, updatedNotice, deletedNotice };
+
+    void objectDidChange(ManagedObject* object);
+    void note(const ManagedObjectPtr& object, Notice notice);
+    void detach(ManagedObject& object);
+
+    const ObjectModel& m_model;
+    PersistentStore* m_store = nullptr;
+    // Objects read from the store, by entity and row key: a row is one object while it lives.
+    QHash<const EntityDescription*, QHash<qint64, std::weak_ptr<ManagedObject>>> m_registered;
+    QList<ManagedObjectPtr> m_inserted;
+    QList<ManagedObjectPtr> m_updated;
+    QList<ManagedObjectPtr> m_deleted;
+    QList<ManagedObjectPtr> m_noticed; // objects whose m_notice is set, in order of first change
+    bool m_announcementQueued = false;
+    quint64 m_nextSequence = 1;
+};

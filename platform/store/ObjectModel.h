@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QList>
+#include <QString>
+#include <memory>
+
+class ManagedObject;
+
+// The compiled object model: entities with their attributes, a schema version, and the forward
+// migration steps. Descriptions are static data made once by the product; objects point at them.
+//
+// Every attribute is optional: a stored value may be absent (NULL), and nothing is unique.
+enum class AttributeType { uuid, string, date };
+
+struct AttributeDescription {
+    QString name;
+    AttributeType type;
+};
+
+struct SortDescriptor {
+    QString key; // an attribute name of the entity
+    bool ascending = true;
+};
+
+struct EntityDescription {
+    QString name; // also the table name
+    QList<AttributeDescription> attributes;
+    // The order of the entity's lists when a fetch names none.
+    QList<SortDescriptor> defaultSort;
+    // Makes an empty object of the entity's own class.
+    std::shared_ptr<ManagedObject> (*make)() = nullptr;
+
+    int attributeIndex(const QString& attributeName) const; // -1 when absent
+};
+
+// SQL run, in one transaction with the rest of the upgrade, to bring a store of version
+// `fromVersion` to `fromVersion + 1`. Columns and tables that the model adds need no step: they are
+// added by the upgrade itself.
+struct MigrationStep {
+    int fromVersion;
+    QByteArrayList statements;
+};
+
+struct ObjectModel {
+    QString name;
+    int version = 1; // kept in the file's user_version
+    QList<const EntityDescription*> entities;
+    QList<MigrationStep> migrations;
+
+    const EntityDescription* entity(const QString& entityName) const;
+};

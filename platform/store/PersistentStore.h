@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ObjectModel.h"
+#include "SqliteDatabase.h"
+#include "StoreError.h"
+
+#include <QHash>
+#include <QList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class ManagedObject;
+
+// One SQLite store file for an object model: one table per entity (named after it), one column
+// per attribute plus the row key "pk". Opened in WAL mode with synchronous=FULL, so a save that
+// has returned survives a crash or power loss. A file it cannot read is left exactly as it was.
+class PersistentStore {
+public:
+    PersistentStore(const ObjectModel& model, QString path);
+
+    // Opens the file and brings its schema to the model's version in one transaction. On failure
+    // the connection is closed again and nothing in the file has changed.
+    std::optional<StoreError> load();
+    bool isLoaded() const { return m_db.isOpen(); }
+    const QString& path() const { return m_path; }
+
+    using RowHandler = std::function<void(qint64 primaryKey, QList<QVariant>&& values)>;
+    // Every row of the entity in the order of `sort`, ties newest row first. Values as objects hold them.
+    std::optional<StoreError> fetch(const EntityDescription& entity, const QList<SortDescriptor>& sort,
+                                    const RowHandler& onRow);
+
+    // Writes all changes in one transaction; on success newKeys holds the row key of each insert, in
+    // order. On failure the transaction is rolled back and the file is as before.
+    std::optional<StoreError> save(const QList<const ManagedObject*>& inserted,
+                                   const QList<const ManagedObject*>& updated,
+                                   const QList<const ManagedObject*>& deleted, QList<qint64>& newKeys);
+
+private:
+    struct EntitySql {
+        QByteArray insert;
+        QByteArray update;
+        QByteArray remove;
+        QByteArray select; // without ORDER BY
+    };
+
+    std::optional<StoreError> upgradeSchema(int storedVersion);
+    bool schemaIsCurrent(int storedVersion, SqlStatus& status);
+    SqlStatus createOrCompleteTable(const EntityDescription& entity);
+    QVariantList storedValues(const ManagedObject& object) const;
+    StoreError failure(StoreError::Code code, const QString& description, const SqlStatus& status) const;
+
+    const ObjectModel& m_model;
+    QString m_path;
+    SqliteDatabase m_db;
+    QHash<const EntityDescription*, EntitySql> m_sql;
+};

@@ -1,0 +1,128 @@
+#include "SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+SqliteDatabase::~SqliteDatabase() { close(); }
+
+SqlStatus SqliteDatabase::open(const QString& path) {
+    close();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        SqlStatus failed{rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc))};
+        close();
+        return failed;
+    }
+    return {};
+}
+
+void SqliteDatabase::close() {
+    for (sqlite3_stmt* statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    m_statements.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool SqliteDatabase::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+
+bool SqliteDatabase::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+
+qint64 SqliteDatabase::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+SqlStatus SqliteDatabase::status(int code) const {
+    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
+        return {};
+    return {code, QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code))};
+}
+
+SqlStatus SqliteDatabase::bind(sqlite3_stmt* statement, const QVariantList& values) const {
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        if (!v.isValid()) {
+            rc = sqlite3_bind_null(statement, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QString: {
+                const QByteArray utf8 = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(statement, at, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(statement, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(statement, at, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob64(statement, at, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            default:
+                return {SQLITE_MISMATCH, QStringLiteral("unsupported value type ") +
+                                             QString::fromLatin1(v.metaType().name())};
+            }
+        }
+        if (rc != SQLITE_OK)
+            return status(rc);
+    }
+    return {};
+}
+
+SqlStatus SqliteDatabase::run(const QByteArray& sql, const QVariantList& values,
+                              const std::function<void(const SqlRow&)>& onRow) {
+    if (!m_db)
+        return {SQLITE_MISUSE, QStringLiteral("the database is not open")};
+    sqlite3_stmt* statement = m_statements.value(sql);
+    if (!statement) {
+        const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &statement, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return status(rc);
+        }
+        m_statements.insert(sql, statement);
+    }
+    SqlStatus result = bind(statement, values);
+    if (result.ok()) {
+        const SqlRow row(statement);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            if (onRow)
+                onRow(row);
+        }
+        result = status(rc);
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return result;
+}
+
+bool SqlRow::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+
+bool SqlRow::isText(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_TEXT; }
+
+qint64 SqlRow::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+double SqlRow::real(int column) const { return sqlite3_column_double(m_statement, column); }
+
+QString SqlRow::text(int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
+QByteArray sqlIdentifier(const QString& name) {
+    QByteArray quoted = name.toUtf8();
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The outcome of one SQLite call: its result code (extended) and message. 0 is success.
+struct SqlStatus {
+    int code = 0;
+    QString message;
+    bool ok() const { return code == 0; }
+};
+
+// The current row inside SqliteDatabase::run.
+class SqlRow {
+public:
+    explicit SqlRow(sqlite3_stmt* statement) : m_statement(statement) {}
+    bool isNull(int column) const;
+    bool isText(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QString text(int column) const; // UTF-8 as stored, every byte up to the stored length
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+// One SQLite connection. Every statement goes through run(): prepared once and kept by its text,
+// every value bound (never written into the SQL), stepped to the end, reset. One thread only.
+class SqliteDatabase {
+public:
+    SqliteDatabase() = default;
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Opens for reading and writing, creating an absent file; never truncates an existing one.
+    SqlStatus open(const QString& path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    bool isReadOnly() const;
+    bool inTransaction() const;
+
+    // Values: invalid QVariant → NULL, QString → text, integers → integer, double → real,
+    // QByteArray → blob. onRow sees each result row in turn.
+    SqlStatus run(const QByteArray& sql, const QVariantList& values = {},
+                  const std::function<void(const SqlRow&)>& onRow = {});
+    qint64 lastInsertRowId() const;
+
+private:
+    SqlStatus status(int code) const;
+    SqlStatus bind(sqlite3_stmt* statement, const QVariantList& values) const;
+
+    sqlite3* m_db = nullptr;
+    QHash<QByteArray, sqlite3_stmt*> m_statements;
+};
+
+// Quotes a name from the compiled object model as an SQL identifier.
+QByteArray sqlIdentifier(const QString& name);

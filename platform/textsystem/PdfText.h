@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The text of a PDF's pages, page by page, each page's text followed by one line feed; a page
+// without text adds nothing, so a PDF without any text gives "". A file that is not a PDF, is
+// broken, or is locked by a password gives no text.
+namespace PdfText {
+
+enum class Failure { None, Unreadable, Locked };
+
+struct Result {
+    std::optional<QString> text;
+    Failure failure = Failure::None;
+};
+
+Result pagesText(const QByteArray& pdf);
+
+} // namespace PdfText

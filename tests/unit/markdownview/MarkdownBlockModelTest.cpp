@@ -1,0 +1,197 @@
+#include "MarkdownBlockModel.h"
+#include "MarkdownDocument.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const char* name) {
+    QFile file(QStringLiteral(PENMORIA_TEST_DATA_DIR "/") + QString::fromUtf8(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(file.readAll());
+}
+
+QList<MarkdownBlock> fullRows(const QString& markdown) {
+    const MarkdownDocument document = MarkdownDocument::parse(markdown);
+    return MarkdownBlockBuilder::build(document.root(), {}).rows;
+}
+
+// The smallest row index any change signal touched since the last reset.
+class TouchedRows {
+public:
+    explicit TouchedRows(QAbstractItemModel* model) {
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &m_context,
+                         [this](const QModelIndex& from, const QModelIndex&) { touch(from.row()); });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_context,
+                         [this](const QModelIndex&, int first, int) { touch(first); });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context,
+                         [this](const QModelIndex&, int first, int) { touch(first); });
+    }
+    int lowest() const { return m_lowest; }
+    void reset() { m_lowest = INT_MAX; }
+
+private:
+    void touch(int row) { m_lowest = std::min(m_lowest, row); }
+    QObject m_context;
+    int m_lowest = INT_MAX;
+};
+
+std::string describe(const QList<MarkdownBlock>& rows) {
+    std::string out;
+    for (const MarkdownBlock& row : rows)
+        out += std::to_string(int(row.type)) + " " + row.listMarker.toStdString() + " " + row.text.toStdString() + "\n";
+    return out;
+}
+
+// Feeds `markdown` in pieces as a stream does and checks, after every piece, that the rows equal
+// a whole parse of the text so far and that no frozen row was touched.
+void streamAndCompare(const QString& markdown, const QList<int>& pieceSizes) {
+    MarkdownBlockModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TouchedRows touched(&model);
+    qsizetype at = 0;
+    int piece = 0;
+    while (at < markdown.size()) {
+        at = std::min(markdown.size(), at + pieceSizes[piece++ % pieceSizes.size()]);
+        const QString text = markdown.left(at);
+        const qsizetype frozenBefore = model.frozenRowCount();
+        touched.reset();
+        model.setMarkdown(text);
+        ASSERT_FALSE(model.isParsing());
+        ASSERT_EQ(model.blocks(), fullRows(text)) << "after " << at << " characters:\n"
+                                                  << describe(model.blocks()) << "---\n"
+                                                  << describe(fullRows(text));
+        ASSERT_GE(touched.lowest(), frozenBefore) << "a frozen row changed after " << at << " characters";
+    }
+}
+
+TEST(MarkdownBlockModel, StreamingOneCharacterAtATimeMatchesWholeParse) {
+    streamAndCompare(fixture("answer.md"), {1});
+}
+
+TEST(MarkdownBlockModel, StreamingUnevenPiecesMatchesWholeParse) {
+    streamAndCompare(fixture("answer.md"), {3, 17, 1, 40, 7, 2});
+    streamAndCompare(fixture("answer.md").replace(QLatin1Char('\n'), QStringLiteral("\r\n")), {5, 2, 11});
+}
+
+TEST(MarkdownBlockModel, OnlyTheLiveTailIsParsed) {
+    const QString answer = fixture("answer.md");
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += answer + QStringLiteral("\n\n");
+    MarkdownBlockModel model;
+    qsizetype longestParse = 0;
+    for (qsizetype at = 64; at < text.size(); at += 64) {
+        model.setMarkdown(text.left(at));
+        longestParse = std::max(longestParse, model.lastParsedLength());
+    }
+    model.setMarkdown(text);
+    EXPECT_EQ(model.blocks(), fullRows(text));
+    // Bounded by the largest block plus one piece, not by the answer.
+    EXPECT_LT(longestParse, 600) << "of " << text.size();
+    EXPECT_GT(model.frozenRowCount(), model.blocks().size() - 3);
+}
+
+TEST(MarkdownBlockModel, AppendingToTheLastParagraphChangesOnlyThatRow) {
+    MarkdownBlockModel model;
+    model.setMarkdown(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond"));
+    ASSERT_EQ(model.rowCount(), 3);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    model.setMarkdown(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond one"));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 2);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 2);
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(removed.isEmpty());
+
+    // A row that turns into another kind is replaced, never updated in place.
+    model.setMarkdown(QStringLiteral("# Title\n\nFirst paragraph.\n\n```"));
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(model.blocks().last().type, BlockType::codeBlock);
+}
+
+TEST(MarkdownBlockModel, LinkDefinitionsApplyAcrossTheWholeText) {
+    // A definition reaches links before and after it, however far apart they are streamed.
+    for (const QString& text :
+         {QStringLiteral("See [the docs].\n\nMore text here.\n\nEven more.\n\n[the docs]: https://example.com\n"),
+          QStringLiteral("[the docs]: https://example.com\n\nMore text here.\n\nEven more.\n\nSee [the docs].\n")}) {
+        MarkdownBlockModel model;
+        for (qsizetype at = 1; at <= text.size(); ++at)
+            model.setMarkdown(text.left(at));
+        EXPECT_EQ(model.blocks(), fullRows(text)) << describe(model.blocks());
+        EXPECT_EQ(std::count_if(model.blocks().begin(), model.blocks().end(),
+                                [](const MarkdownBlock& row) {
+                                    return row.text.contains(QStringLiteral("href=\"https://example.com\""));
+                                }),
+                  1);
+    }
+}
+
+TEST(MarkdownBlockModel, ReplacedTextIsParsedWhole) {
+    MarkdownBlockModel model;
+    model.setMarkdown(QStringLiteral("one\n\ntwo\n\nthree"));
+    model.setMarkdown(QStringLiteral("- other\n\nfour"));
+    EXPECT_EQ(model.blocks(), fullRows(QStringLiteral("- other\n\nfour")));
+    model.setMarkdown(QString());
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(MarkdownBlockModel, LargeTextIsParsedOffThreadAndMatches) {
+    QString text;
+    while (text.size() < 3 * MarkdownBlockModel::syncParseLimit)
+        text += fixture("answer.md") + QStringLiteral("\n\n");
+    MarkdownBlockModel model;
+    QSignalSpy parsed(&model, &MarkdownBlockModel::parsed);
+    model.setMarkdown(text);
+    EXPECT_TRUE(model.isParsing());
+    EXPECT_EQ(model.rowCount(), 0);
+    ASSERT_TRUE(parsed.wait(10000));
+    EXPECT_FALSE(model.plainFallback());
+    EXPECT_EQ(model.blocks(), fullRows(text));
+}
+
+TEST(MarkdownBlockModel, HostileTextFallsBackToPlainTextWhenTheBoundPasses) {
+    // cmark-gfm needs seconds for this; the window must not wait for it.
+    QString hostile;
+    for (int i = 0; i < 40000; ++i)
+        hostile += QStringLiteral("![[]()");
+    MarkdownBlockModel model;
+    model.setParseBound(std::chrono::milliseconds(50));
+    QSignalSpy parsed(&model, &MarkdownBlockModel::parsed);
+    model.setMarkdown(hostile);
+    EXPECT_TRUE(model.isParsing());
+    ASSERT_TRUE(parsed.wait(10000));
+    EXPECT_TRUE(model.plainFallback());
+    EXPECT_EQ(model.blocks(), MarkdownBlockBuilder::plainRows(hostile));
+
+    // While it only grows it stays plain, without starting another parse.
+    model.setMarkdown(hostile + QStringLiteral("\n\nmore"));
+    EXPECT_FALSE(model.isParsing());
+    EXPECT_EQ(model.blocks().last().text, QStringLiteral("<div style=\"white-space:pre-wrap\">more</div>"));
+
+    // Other text is read as Markdown again.
+    model.setMarkdown(QStringLiteral("**fine**"));
+    EXPECT_FALSE(model.plainFallback());
+    EXPECT_EQ(model.blocks(), fullRows(QStringLiteral("**fine**")));
+}
+
+TEST(MarkdownBlockModel, StyleChangeRebuildsEveryRow) {
+    MarkdownBlockModel model;
+    model.setMarkdown(QStringLiteral("[a](https://a.example)\n\nplain\n\n[b](https://b.example)"));
+    MarkdownBlockBuilder::Style style;
+    style.linkColor = QStringLiteral("#ff0000");
+    model.setStyle(style);
+    EXPECT_TRUE(model.blocks().first().text.contains(QStringLiteral("color:#ff0000")));
+    EXPECT_TRUE(model.blocks().last().text.contains(QStringLiteral("color:#ff0000")));
+}
+
+} // namespace

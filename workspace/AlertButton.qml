@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Penmoria.Core
+
+AbstractButton {
+    id: button
+
+    property bool destructive: false
+    property bool emphasized: false
+
+    Layout.fillWidth: true
+    Layout.preferredWidth: 1
+    implicitHeight: 44
+
+    contentItem: Label {
+        text: button.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: Fonts.appBody.pixelSize
+        font.weight: button.emphasized ? Font.DemiBold : Font.Normal
+        color: button.destructive ? Colors.red : Colors.accentBlue
+    }
+    background: Rectangle {
+        color: button.hovered ? Colors.tertiarySystemBackground : "transparent"
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Colors.separator
+        }
+    }
+}

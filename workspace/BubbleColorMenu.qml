@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import Penmoria.Core
+
+// "Bubble Color": the picker "Choose Color", one option per colour in case order. Choosing stores
+// the colour at once; no haptic.
+ThemedMenu {
+    id: menu
+
+    required property PenmoriaView view
+    property string symbol: "paintbrush"
+
+    title: "Bubble Color"
+    Accessible.name: "Choose Color"
+
+    Instantiator {
+        model: ThemeColor.labels
+        delegate: MenuEntry {
+            required property int index
+            required property string modelData
+            objectName: "bubbleColorOption_" + ThemeColor.rawValues[index]
+            text: modelData
+            symbol: "circle.fill"
+            symbolColor: ThemeColor.backgroundColors[index]
+            checkable: true
+            checked: menu.view.model.themeColor === index
+            onTriggered: menu.view.model.themeColor = index
+        }
+        onObjectAdded: (index, object) => menu.insertItem(index, object)
+        onObjectRemoved: (index, object) => menu.removeItem(object)
+    }
+}

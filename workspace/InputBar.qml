@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Penmoria.Core
+
+// The rounded input area at the bottom: the prompt field (growing to ten lines) and one row of
+// controls — attach menu, Search, Templates, AI Models, Close Keyboard — and the send/stop button.
+Item {
+    id: bar
+
+    required property PenmoriaView view
+    readonly property PenmoriaVM vm: view.model
+    readonly property bool promptFocused: promptField.activeFocus
+    readonly property alias promptField: promptField
+    readonly property alias submitButton: submitButton
+    readonly property alias attachMenu: attachMenu
+    readonly property real maxContentWidth: 860
+
+    implicitHeight: panel.height + 20
+
+    // The translucent system background the list scrolls under.
+    Rectangle {
+        anchors.fill: parent
+        color: Colors.systemBackground
+        opacity: 0.95
+    }
+
+    Rectangle {
+        id: panel
+        objectName: "inputPanel"
+        width: Math.min(bar.width, bar.maxContentWidth) - 20
+        x: (bar.width - width) / 2
+        y: 10
+        height: column.implicitHeight + 2 * 14
+        radius: 16
+        color: Colors.secondarySystemBackground
+        border.width: 1
+        border.color: Qt.rgba(Colors.placeholderText.r, Colors.placeholderText.g, Colors.placeholderText.b,
+                              Colors.placeholderText.a * 0.5)
+
+        // A tap that no control takes puts the keyboard focus into the field.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: bar.view.focusPromptIfIdle()
+        }
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 14
+            spacing: 16
+
+            ScrollView {
+                id: promptScroll
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(promptField.implicitHeight, promptField.maxVisibleHeight)
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+                TextArea {
+                    id: promptField
+                    objectName: "promptField"
+                    readonly property real maxVisibleHeight: fieldMetrics.lineSpacing * 10 + topPadding + bottomPadding
+
+                    text: bar.vm.prompt
+                    onTextChanged: if (bar.vm.prompt !== text) bar.vm.prompt = text
+                    placeholderText: bar.vm.searchEnabled ? "Search the web" : "Ask anything"
+                    placeholderTextColor: Colors.placeholderText
+                    enabled: !bar.vm.isLoading
+                    wrapMode: TextArea.Wrap
+                    font: Fonts.appBody
+                    color: Colors.label
+                    selectionColor: Qt.rgba(Colors.accentBlue.r, Colors.accentBlue.g, Colors.accentBlue.b, 0.35)
+                    selectedTextColor: Colors.label
+                    padding: 0
+                    background: null
+                    Accessible.name: placeholderText
+
+                    FontMetrics {
+                        id: fieldMetrics
+                        font: promptField.font
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 16
+
+                BarIconButton {
+                    id: addButton
+                    objectName: "addButton"
+                    title: "Add"
+                    symbol: "plus"
+                    onClicked: attachMenu.popup(addButton, 0, -attachMenu.height - 6)
+
+                    ThemedMenu {
+                        id: attachMenu
+                        MenuEntry {
+                            objectName: "pasteText"
+                            text: "Paste Text"
+                            symbol: "doc.on.clipboard"
+                            onTriggered: bar.vm.pasteText()
+                        }
+                        MenuEntry {
+                            objectName: "uploadFile"
+                            text: "Upload File"
+                            symbol: "square.and.arrow.down"
+                            onTriggered: bar.view.presentWithHaptic("fileImporterPresented")
+                        }
+                        ThemedMenuSeparator {}
+                        MenuEntry {
+                            objectName: "chooseTemplate"
+                            text: "Choose Template"
+                            symbol: "text.insert"
+                            onTriggered: bar.view.openTemplates()
+                        }
+                    }
+                }
+                BarIconButton {
+                    objectName: "searchButton"
+                    title: "Search"
+                    symbol: "globe"
+                    symbolColor: bar.vm.searchEnabled ? Colors.accentBlue : Colors.secondaryLabel
+                    onClicked: bar.view.toggleSearch()
+                }
+                BarIconButton {
+                    objectName: "templatesButton"
+                    title: "Templates"
+                    symbol: "text.insert"
+                    onClicked: bar.view.openTemplates()
+                }
+                BarIconButton {
+                    objectName: "modelsButton"
+                    title: "AI Models"
+                    symbol: "brain"
+                    onClicked: bar.view.presentWithHaptic("modelsViewPresented")
+                }
+                BarIconButton {
+                    objectName: "closeKeyboardButton"
+                    title: "Close Keyboard"
+                    symbol: "keyboard.chevron.compact.down"
+                    visible: bar.promptFocused
+                    focusPolicy: Qt.NoFocus
+                    onClicked: bar.view.closeKeyboard()
+                }
+
+                Item { Layout.fillWidth: true }
+
+                SubmitButton {
+                    id: submitButton
+                    view: bar.view
+                    Layout.alignment: Qt.AlignBottom
+                }
+            }
+        }
+    }
+
+    function setPromptFocused(focused) {
+        if (focused)
+            promptField.forceActiveFocus()
+        else if (promptField.activeFocus)
+            bar.forceActiveFocus()
+    }
+}

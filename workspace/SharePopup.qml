@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Penmoria.Core
+
+// Sharing a message's plain text: onto the clipboard, or into a new e-mail.
+Popup {
+    id: popup
+
+    required property string bubbleText
+
+    padding: 6
+    modal: false
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Rectangle {
+        radius: 12
+        color: Colors.dark ? Colors.secondarySystemBackground : Colors.systemBackground
+        border.width: 1
+        border.color: Colors.separator
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Label {
+            Layout.margins: 8
+            text: "Share"
+            font.weight: Font.DemiBold
+            color: Colors.secondaryLabel
+        }
+        MenuEntry {
+            objectName: "shareCopy"
+            Layout.fillWidth: true
+            text: "Copy"
+            symbol: "doc.on.doc"
+            onClicked: {
+                WorkspaceActions.copyPlainText(popup.bubbleText)
+                popup.close()
+            }
+        }
+        MenuEntry {
+            objectName: "shareMail"
+            Layout.fillWidth: true
+            text: "E-mail"
+            symbol: "envelope"
+            onClicked: {
+                WorkspaceActions.mailPlainText(popup.bubbleText)
+                popup.close()
+            }
+        }
+    }
+}

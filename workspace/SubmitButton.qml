@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import Penmoria.Core
+
+// The send/stop button: active — and so enabled — while the trimmed prompt holds text or an answer
+// is being generated; inactive it is drawn clear and cannot be tapped. Its label follows loading.
+AbstractButton {
+    id: button
+
+    required property PenmoriaView view
+    readonly property bool loading: view.model.isLoading
+    readonly property bool active: loading || !WorkspaceActions.isBlank(view.model.prompt)
+
+    objectName: "submitButton"
+    text: loading ? "Cancel" : "Submit"
+    readonly property string symbol: loading ? "stop.fill" : "arrow.up"
+    Accessible.name: text
+    enabled: active
+    focusPolicy: Qt.NoFocus
+    implicitWidth: 35
+    implicitHeight: 35
+    onClicked: view.submitOrStop()
+
+    background: Rectangle {
+        radius: width / 2
+        color: button.active ? Colors.accentBlue : "transparent"
+        opacity: button.pressed ? 0.8 : 1
+    }
+    contentItem: SymbolImage {
+        name: button.symbol
+        weight: Font.Bold
+        color: button.active ? "white" : "transparent"
+    }
+}
