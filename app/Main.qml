@@ -15,6 +15,7 @@ ApplicationWindow {
     color: Colors.systemBackground
 
     PenmoriaView {
+        objectName: "penmoriaView"
         anchors.fill: parent
     }
 }

@@ -137,6 +137,8 @@ QCoro::Task<> ChatProvider::performRequest(AIModel model, QString prompt, ChatBu
         handleStreamError(*error);
 }
 
+// Each route spells out its own few lines of endpoint, service and stream: handing a lambda to a
+// coroutine instead trips GCC 12, which destroys a closure parameter of a coroutine twice.
 QCoro::Task<RouteConfiguration::Resolved> ChatProvider::routeEndpoint(ProviderRoute route, std::shared_ptr<StreamTask> task) {
     RouteConfiguration::Resolved resolved = co_await RouteConfiguration::shared().endpoint(route);
     if (task->isCancelled())
@@ -170,17 +172,17 @@ QCoro::Task<ChatProvider::RouteResult> ChatProvider::streamOpenAICompatible(QStr
     if (model.type == ModelType::gpt4oSearch)
         co_return co_await streamWebSearch(std::move(prompt), std::move(model), std::move(bubble), task);
     const ProviderRoute route = model.provider == AIModelProvider::openAI ? ProviderRoute::OpenAI : ProviderRoute::SpaceXAI;
-    const RouteConfiguration::Resolved endpoint = co_await routeEndpoint(route, task);
-    if (const ClientError* error = std::get_if<ClientError>(&endpoint))
-        co_return *error;
-
     ChatCompletionRequestBody body;
     body.model = model.modelID;
     body.messages = {{QStringLiteral("system"), systemMessage()}, {QStringLiteral("user"), prompt}};
     body.maxCompletionTokens = maxTokens(model);
+
+    const RouteConfiguration::Resolved endpoint = co_await routeEndpoint(route, task);
+    if (const ClientError* error = std::get_if<ClientError>(&endpoint))
+        co_return *error;
     const OpenAIService service(std::get<ServiceEndpoint>(endpoint));
-    co_return co_await readStream(service.streamingChatCompletionRequest(body, m_requestTimeout, {}), &chatCompletionText,
-                                  std::move(bubble), task);
+    co_return co_await readStream(service.streamingChatCompletionRequest(body, m_requestTimeout, {}),
+                                  &chatCompletionText, std::move(bubble), std::move(task));
 }
 
 QCoro::Task<ChatProvider::RouteResult> ChatProvider::streamWebSearch(QString prompt, AIModel model, ChatBubblePtr bubble,
@@ -196,8 +198,8 @@ QCoro::Task<ChatProvider::RouteResult> ChatProvider::streamWebSearch(QString pro
     if (const ClientError* error = std::get_if<ClientError>(&endpoint))
         co_return *error;
     const OpenAIService service(std::get<ServiceEndpoint>(endpoint));
-    co_return co_await readStream(service.streamingResponseRequest(body, m_requestTimeout, {}), &responseEventText,
-                                  std::move(bubble), task);
+    co_return co_await readStream(service.streamingResponseRequest(body, m_requestTimeout, {}),
+                                  &responseEventText, std::move(bubble), std::move(task));
 }
 
 QCoro::Task<ChatProvider::RouteResult> ChatProvider::streamAnthropic(QString prompt, AIModel model, ChatBubblePtr bubble,
@@ -212,8 +214,8 @@ QCoro::Task<ChatProvider::RouteResult> ChatProvider::streamAnthropic(QString pro
     if (const ClientError* error = std::get_if<ClientError>(&endpoint))
         co_return *error;
     const AnthropicService service(std::get<ServiceEndpoint>(endpoint));
-    co_return co_await readStream(service.streamingMessageRequest(body, m_requestTimeout, {}), &messageEventText,
-                                  std::move(bubble), task);
+    co_return co_await readStream(service.streamingMessageRequest(body, m_requestTimeout, {}),
+                                  &messageEventText, std::move(bubble), std::move(task));
 }
 
 QCoro::Task<ChatProvider::RouteResult> ChatProvider::streamGemini(QString prompt, AIModel model, ChatBubblePtr bubble,
@@ -228,7 +230,7 @@ QCoro::Task<ChatProvider::RouteResult> ChatProvider::streamGemini(QString prompt
         co_return *error;
     const GeminiService service(std::get<ServiceEndpoint>(endpoint));
     co_return co_await readStream(service.generateStreamingContentRequest(body, model.modelID, m_requestTimeout),
-                                  &generateContentText, std::move(bubble), task);
+                                  &generateContentText, std::move(bubble), std::move(task));
 }
 
 void ChatProvider::appendText(const QString& piece, const ChatBubblePtr& bubble) {

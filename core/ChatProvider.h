@@ -103,6 +103,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runTask(std::shared_ptr<StreamTask> task, AIModel model, QString prompt, ChatBubblePtr bubble);
+    // The route's endpoint once the secret store has answered; a cancel meanwhile wins.
     QCoro::Task<RouteConfiguration::Resolved> routeEndpoint(ProviderRoute route, std::shared_ptr<StreamTask> task);
     template <typename Chunk, typename TextOf>
     QCoro::Task<RouteResult> readStream(ChunkStream<Chunk> stream, TextOf textOf, ChatBubblePtr bubble,

@@ -108,7 +108,9 @@ QCoro::Task<Result> runBounded(std::function<Result()> work, std::chrono::millis
     QFutureWatcher<Result> watcher;
     watcher.setFuture(future);
     if (!future.isFinished()) {
-        const auto finished = co_await qCoro(&watcher, &QFutureWatcher<Result>::finished, bound);
+        // Made apart from its co_await: GCC 12 mishandles temporaries inside co_await expressions.
+        auto finishedSignal = qCoro(&watcher, &QFutureWatcher<Result>::finished, bound);
+        const auto finished = co_await finishedSignal;
         if (!finished.has_value() && !future.isFinished())
             co_return failed(Failure::timedOut, QStringLiteral("Reading the file took longer than ")
                                                     + QString::number(bound.count()) + QStringLiteral(" ms."));

@@ -25,6 +25,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(340, parent ? parent.width - 40 : 340)
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 20
     topPadding: 20

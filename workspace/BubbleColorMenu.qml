@@ -7,11 +7,11 @@ import Penmoria.Core
 ThemedMenu {
     id: menu
 
-    required property PenmoriaView view
+    // The workspace screen (PenmoriaView).
+    required property Page view
     property string symbol: "paintbrush"
 
     title: "Bubble Color"
-    Accessible.name: "Choose Color"
 
     Instantiator {
         model: ThemeColor.labels

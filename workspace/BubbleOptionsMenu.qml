@@ -1,16 +1,18 @@
 import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
+import Penmoria.Workspace
 
 // What can be done with a message: speak or stop speaking, copy, share, export in four formats
 // and, for an answer, retry. Serves both the context menu and the "Options" menu.
 ThemedMenu {
     id: menu
 
-    required property BubbleView bubbleView
+    required property Item bubbleView // the BubbleView
     // The first entry is tinted in the "Options" menu, not in the context menu.
     property bool firstEntryTinted: true
     readonly property bool speaking: bubbleView.speechManager.isSpeaking
+    readonly property alias exportMenu: exportMenu
 
     MenuEntry {
         objectName: "speakEntry"

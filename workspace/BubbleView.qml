@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Penmoria.Core
+import Penmoria.Workspace
 import Penmoria.Markdown
 
 // One message of the chat: the prompt or an answer as Markdown in a rounded bubble, with its

@@ -9,7 +9,8 @@ import Penmoria.Core
 Flickable {
     id: list
 
-    required property PenmoriaView view
+    // The workspace screen (PenmoriaView).
+    required property Page view
     readonly property int bubbleCount: view.model.chatBubbles.count
     readonly property alias bubbleRepeater: bubbles
     readonly property alias emptyState: emptyState

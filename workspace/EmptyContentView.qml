@@ -22,7 +22,7 @@ Item {
     Column {
         id: column
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, root.width - 32)
+        width: Math.min(560, root.width - 32)
         spacing: 6
 
         SymbolImage {

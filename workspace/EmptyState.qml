@@ -1,13 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
+import Penmoria.Workspace
 
 // The empty chat: "Ask anything", then a row of ten example cards and the refresh button.
 Column {
     id: emptyState
 
-    required property PenmoriaView view
+    // The workspace screen (PenmoriaView).
+    required property Page view
     readonly property alias cardRepeater: cards
+    readonly property alias exampleStrip: strip
 
     topPadding: 16
     bottomPadding: 16

@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Penmoria.Core
+import Penmoria.Workspace
 
 // The rounded input area at the bottom: the prompt field (growing to ten lines) and one row of
 // controls — attach menu, Search, Templates, AI Models, Close Keyboard — and the send/stop button.
 Item {
     id: bar
 
-    required property PenmoriaView view
+    // The workspace screen (PenmoriaView).
+    required property Page view
     readonly property PenmoriaVM vm: view.model
     readonly property bool promptFocused: promptField.activeFocus
     readonly property alias promptField: promptField

@@ -116,7 +116,8 @@ QCoro::Task<> PenmoriaVM::generateResponse(ChatProvider* provider) {
         m_chatBubbles.textChanged(m_chatBubbles.rowOf(bubble.get()));
     });
 
-    co_await chatProvider->generate(m_prompt, selectedModel(), bubble, searchEnabled());
+    QCoro::Task<> generation = chatProvider->generate(m_prompt, selectedModel(), bubble, searchEnabled());
+    co_await generation;
 
     if (!self)
         co_return;
@@ -302,11 +303,17 @@ void PenmoriaVM::stopTimer() {
 
 // MARK: - Import
 
+// The task is made apart from its co_await: GCC 12 mishandles temporaries inside co_await expressions.
+QCoro::Task<TextImport::Result> PenmoriaVM::readInBackground(const QString& path) {
+    std::function<TextImport::Result()> work = [path] { return TextImport::readFile(path); };
+    return TextImport::runBounded(std::move(work));
+}
+
 QCoro::Task<std::optional<QString>> PenmoriaVM::importText(QUrl url) {
     if (!url.isLocalFile())
         co_return std::nullopt;
-    const QString path = url.toLocalFile();
-    const TextImport::Result result = co_await TextImport::runBounded([path] { return TextImport::readFile(path); });
+    QCoro::Task<TextImport::Result> reading = readInBackground(url.toLocalFile());
+    const TextImport::Result result = co_await reading;
     co_return result.text;
 }
 
@@ -318,10 +325,12 @@ QCoro::Task<> PenmoriaVM::importFileTask(QUrl url) {
     const QPointer<PenmoriaVM> self(this);
     const QString path = url.toLocalFile();
     const QString name = url.isLocalFile() ? QFileInfo(path).fileName() : url.fileName();
-    const TextImport::Result result =
-        url.isLocalFile() ? co_await TextImport::runBounded([path] { return TextImport::readFile(path); })
-                          : TextImport::Result{std::nullopt, TextImport::Failure::unreadable,
-                                               QStringLiteral("Not a local file: ") + url.toString()};
+    TextImport::Result result{std::nullopt, TextImport::Failure::unreadable,
+                              QStringLiteral("Not a local file: ") + url.toString()};
+    if (url.isLocalFile()) {
+        QCoro::Task<TextImport::Result> reading = readInBackground(path);
+        result = co_await reading;
+    }
     if (!self)
         co_return;
     if (!result.ok()) {

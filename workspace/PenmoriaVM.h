@@ -34,11 +34,13 @@ class QClipboard;
 //               settings bound to the user defaults (rw): appOpenCount, firstAppOpen, onboardingShown,
 //               selectedModel (ModelType value), themeColor (ThemeColor value), searchEnabled,
 //               promptCharacterLimit, importFailed, importErrorMessage
-//   signals     timerTick() once a second while the timer runs (scroll the chat to its end while loading)
+//   signals     timerTick() once a second while the timer runs (scroll the chat to its end while loading);
+//               timerReplaced() at each request start
 //   operations  sendPrompt(provider), retryGeneration(provider) ("Try Again"), stopGenerating(),
 //               copyText(text), regenerate(bubbleId, provider), clearChat(provider), handleAppOpen(),
 //               importFile(url), pasteText(), exportMessage(text, typeIdentifier),
-//               exportToFile(url), exportFailed(description), stopTimerIfIdle(), replaceUnselectableModel()
+//               exportToFile(url), exportFailed(description) (a cancelled or failed exporter),
+//               stopTimerIfIdle(), replaceUnselectableModel()
 // `provider` is the screen's ChatProvider.
 class PenmoriaVM : public QObject {
     Q_OBJECT
@@ -224,6 +226,7 @@ private:
     void onSettingChanged(const QString& key);
     void setImportErrorMessage(const QString& message);
     QCoro::Task<> importFileTask(QUrl url);
+    static QCoro::Task<TextImport::Result> readInBackground(const QString& path);
     QVariant exportingDocumentValue() const;
     QString exportingFileTypeIdentifier() const { return m_exportingFileType.identifier; }
     void setExportingFileTypeIdentifier(const QString& identifier);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
+import Penmoria.Workspace
 
 // The workspace: the chat since launch, the empty state with example prompts, the input bar, the
 // toolbar with the title menu, the alerts, sheets and file dialogs. It owns the view model, the

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Penmoria.Core
+import Penmoria.Workspace
 
 // Sharing a message's plain text: onto the clipboard, or into a new e-mail.
 Popup {

@@ -24,6 +24,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(parent ? parent.width : 0, 720)
     height: parent ? (detent === "medium" ? parent.height / 2 : parent.height - 24) : 0

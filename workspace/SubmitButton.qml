@@ -1,13 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
+import Penmoria.Workspace
 
 // The send/stop button: active — and so enabled — while the trimmed prompt holds text or an answer
 // is being generated; inactive it is drawn clear and cannot be tapped. Its label follows loading.
 AbstractButton {
     id: button
 
-    required property PenmoriaView view
+    // The workspace screen (PenmoriaView).
+    required property Page view
     readonly property bool loading: view.model.isLoading
     readonly property bool active: loading || !WorkspaceActions.isBlank(view.model.prompt)
 

@@ -7,9 +7,11 @@ import Penmoria.Core
 ThemedMenu {
     id: menu
 
-    required property PenmoriaView view
+    // The workspace screen (PenmoriaView).
+    required property Page view
     readonly property bool loading: view.model.isLoading
     readonly property bool hasBubbles: view.model.chatBubbles.count > 0
+    readonly property alias bubbleColorMenu: bubbleColorMenu
 
     MenuEntry {
         objectName: "generationInProgressLabel"

@@ -1,11 +1,13 @@
 import QtQuick
+import QtQuick.Controls
 import Penmoria.Core
 
 // The "Error" and "Clear Chat" alerts, each bound both ways to the flag that presents it.
 Item {
     id: alerts
 
-    required property PenmoriaView view
+    // The workspace screen (PenmoriaView).
+    required property Page view
     readonly property alias errorAlert: errorAlert
     readonly property alias clearChatAlert: clearChatAlert
 

@@ -1,13 +1,16 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Dialogs
 import Penmoria.Core
+import Penmoria.Workspace
 
 // The file importer (one document whose text replaces the prompt) and the file exporter (one message
 // in the chosen format), each shown while its flag is true; closing either writes false back.
 Item {
     id: dialogs
 
-    required property PenmoriaView view
+    // The workspace screen (PenmoriaView).
+    required property Page view
     readonly property PenmoriaVM vm: view.model
     readonly property alias importer: importer
     readonly property alias exporter: exporter

@@ -9,7 +9,8 @@ import Penmoria.Core
 ToolBar {
     id: bar
 
-    required property PenmoriaView view
+    // The workspace screen (PenmoriaView).
+    required property Page view
     readonly property alias titleMenu: titleMenu
 
     implicitHeight: 52

@@ -1,12 +1,15 @@
 import QtQuick
+import QtQuick.Controls
 import Penmoria.Core
+import Penmoria.Workspace
 
 // The sheets of the workspace. Each opens while its flag is true and has a screen; the screens
 // (templates, history, models, voices, settings) are added here as they are built.
 Item {
     id: sheets
 
-    required property PenmoriaView view
+    // The workspace screen (PenmoriaView).
+    required property Page view
     readonly property PenmoriaVM vm: view.model
     readonly property alias templatesSheet: templatesSheet
     readonly property alias historySheet: historySheet

@@ -1,14 +1,30 @@
 #include "SseParser.h"
 
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
 
-// Where the next byte c lies in [p, end), else end.
-inline const char* findByte(const char* p, const char* end, char c) {
-    const void* hit = std::memchr(p, c, size_t(end - p));
-    return hit ? static_cast<const char*>(hit) : end;
+// Where the next CR or LF lies in [p, end), else end: one pass for both bytes, 16 at a time.
+inline const char* findLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+        if (hits != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(hits));
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n' || *p == '\r')
+            return p;
+    }
+    return end;
 }
 } // namespace
 
@@ -47,16 +63,8 @@ void SseParser::feedLines(const char* p, const char* end) {
         if (*p == '\n' && ++p == end)
             return;
     }
-    // Each search runs only once the scan has passed its last hit, so a read is scanned linearly
-    // even when it holds no CR at all or only CRs.
-    const char* nextLf = findByte(p, end, '\n');
-    const char* nextCr = findByte(p, end, '\r');
     while (p < end) {
-        if (nextLf < p)
-            nextLf = findByte(p, end, '\n');
-        if (nextCr < p)
-            nextCr = findByte(p, end, '\r');
-        const char* eol = nextLf < nextCr ? nextLf : nextCr;
+        const char* eol = findLineEnd(p, end);
         if (eol == end) {
             m_line.append(p, end - p);
             keepPendingData();

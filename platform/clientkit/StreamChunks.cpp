@@ -52,6 +52,22 @@ template <typename Chunk> Decoded<Chunk> skip() {
     return Decoded<Chunk>{};
 }
 
+// Parses an event whose payload must be a JSON object; gives the outcome to return at once when it is
+// not one (a cut-off tail is skipped, anything else fails the stream).
+template <typename Chunk>
+std::optional<Decoded<Chunk>> parseOrOutcome(const SseMessage& message, QJsonObject& object, const QString& what) {
+    QString why;
+    switch (parseObject(message, object, why)) {
+    case Parse::Incomplete:
+        return skip<Chunk>();
+    case Parse::Undecodable:
+        return failure<Chunk>(what, why);
+    case Parse::Object:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> stringAt(const QJsonObject& object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
@@ -136,15 +152,8 @@ Decoded<ChatCompletionChunk> decodeChatCompletionChunk(const SseMessage& message
         return done;
     }
     QJsonObject object;
-    QString why;
-    switch (parseObject(message, object, why)) {
-    case Parse::Incomplete:
-        return skip<ChatCompletionChunk>();
-    case Parse::Undecodable:
-        return failure<ChatCompletionChunk>(QStringLiteral("chat-completion chunk"), why);
-    case Parse::Object:
-        break;
-    }
+    if (auto outcome = parseOrOutcome<ChatCompletionChunk>(message, object, QStringLiteral("chat-completion chunk")))
+        return *outcome;
     // Some compatible servers send "choices": null or leave it out: both read as no choices.
     const QJsonObject choice = firstObjectOf(object, QLatin1StringView("choices"));
     const QJsonObject delta = choice.value(QLatin1StringView("delta")).toObject();
@@ -168,15 +177,8 @@ Decoded<GenerateContentResponse> decodeGenerateContentResponse(const SseMessage&
     if (message.data == doneSentinel)
         return skip<GenerateContentResponse>();
     QJsonObject object;
-    QString why;
-    switch (parseObject(message, object, why)) {
-    case Parse::Incomplete:
-        return skip<GenerateContentResponse>();
-    case Parse::Undecodable:
-        return failure<GenerateContentResponse>(QStringLiteral("generate-content response"), why);
-    case Parse::Object:
-        break;
-    }
+    if (auto outcome = parseOrOutcome<GenerateContentResponse>(message, object, QStringLiteral("generate-content response")))
+        return *outcome;
     GenerateContentResponse response;
     const QJsonArray candidates = object.value(QLatin1StringView("candidates")).toArray();
     bool closing = object.contains(QLatin1StringView("error")) ||

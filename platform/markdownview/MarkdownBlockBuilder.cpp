@@ -96,6 +96,8 @@ private:
                     // An item that opens with another list: the outer marker gets a row of its own.
                     if (!m_pendingMarker.isEmpty())
                         emit(BlockType::paragraph, {});
+                    if (m_lists.empty())
+                        m_listFirstRow = m_result.rows.size();
                     ListContext list;
                     list.ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
                     list.number = cmark_node_get_list_start(node);
@@ -105,6 +107,9 @@ private:
                     m_lists.push_back(list);
                 } else {
                     m_lists.pop_back();
+                    // After a whole list comes paragraph spacing, tight or not.
+                    if (m_lists.empty() && m_result.rows.size() > m_listFirstRow)
+                        m_result.rows.last().tight = false;
                 }
                 break;
             case CMARK_NODE_ITEM:
@@ -223,6 +228,7 @@ private:
     Result m_result;
     std::vector<ListContext> m_lists;
     int m_quoteDepth = 0;
+    qsizetype m_listFirstRow = 0;
     QString m_pendingMarker;
     TaskState m_pendingTask = TaskState::none;
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import Penmoria.Markdown
 
 // What every block row shares: list and quote indentation, quote bars, the list marker, and the
 // space below the row. Block delegates put their content inside.

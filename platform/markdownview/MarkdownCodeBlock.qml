@@ -1,4 +1,5 @@
 import QtQuick
+import Penmoria.Markdown
 
 // A code block: monospaced at 0.85 em with extra line spacing, wrapping at the bubble's width
 // (no horizontal scrolling), nothing above and 16 points below.

@@ -1,4 +1,5 @@
 import QtQuick
+import Penmoria.Markdown
 
 MarkdownBlockFrame {
     id: block

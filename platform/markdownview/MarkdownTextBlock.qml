@@ -1,4 +1,5 @@
 import QtQuick
+import Penmoria.Markdown
 
 // Paragraphs, headings and tables: one selectable rich text each.
 MarkdownBlockFrame {

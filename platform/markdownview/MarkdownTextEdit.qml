@@ -1,4 +1,5 @@
 import QtQuick
+import Penmoria.Markdown
 
 // Read-only rich text that can be selected and copied; links open in the browser.
 TextEdit {

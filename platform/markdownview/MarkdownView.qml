@@ -1,10 +1,11 @@
 import QtQuick
+import Penmoria.Markdown
 import Qt.labs.qmlmodels
 
 // A message's Markdown drawn as native blocks. Set `text` and the base style; every block kind has
 // its own delegate.
 MarkdownItem {
-    id: view
+    id: markdownView
 
     property color textColor: "black"
     property font font: Qt.font({ pixelSize: 17 })
@@ -21,32 +22,32 @@ MarkdownItem {
 
     Column {
         id: column
-        width: view.width
+        width: markdownView.width
 
         Repeater {
             id: blockRepeater
-            model: view.blocks
+            model: markdownView.blocks
             delegate: DelegateChooser {
                 role: "blockType"
                 DelegateChoice {
                     roleValue: 0 // paragraph
-                    MarkdownTextBlock { view: view }
+                    MarkdownTextBlock { view: markdownView }
                 }
                 DelegateChoice {
                     roleValue: 1 // heading
-                    MarkdownTextBlock { view: view }
+                    MarkdownTextBlock { view: markdownView }
                 }
                 DelegateChoice {
                     roleValue: 2 // code block
-                    MarkdownCodeBlock { view: view }
+                    MarkdownCodeBlock { view: markdownView }
                 }
                 DelegateChoice {
                     roleValue: 3 // table
-                    MarkdownTextBlock { view: view }
+                    MarkdownTextBlock { view: markdownView }
                 }
                 DelegateChoice {
                     roleValue: 4 // rule
-                    MarkdownRuleBlock { view: view }
+                    MarkdownRuleBlock { view: markdownView }
                 }
             }
         }

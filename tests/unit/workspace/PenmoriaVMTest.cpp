@@ -24,6 +24,11 @@
 using namespace std::chrono_literals;
 using Server = LoopbackProviderServer;
 
+// Readable texts in assertion messages.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 const QString chatPath = QStringLiteral("/v1/chat/completions");
@@ -106,6 +111,13 @@ private:
 };
 
 TEST_F(PenmoriaVMTest, oneRequestMakesItsVisibleChangesInOrder) {
+    // A first request, so that this one starts from the idle state after a request.
+    send(QStringLiteral("Warm up"));
+    ASSERT_TRUE(waitUntilIdle());
+    vm.clearChat(&provider);
+    server.clearRequests();
+    Haptics::shared().resetCounts();
+    ReviewRequest::shared().resetCount();
     server.enqueueStream(chatPath, Server::chatCompletionEvents({QStringLiteral("Hel"), QStringLiteral("lo")}));
     vm.stopTimerIfIdle();
     QStringList events;
@@ -153,8 +165,8 @@ TEST_F(PenmoriaVMTest, oneRequestMakesItsVisibleChangesInOrder) {
     };
     EXPECT_EQ(events, expected);
 
-    const QList<PNContentPtr> saved = records();
-    ASSERT_EQ(saved.size(), 1);
+    const QList<PNContentPtr> saved = records(); // newest first
+    ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(saved.first()->prompt(), QStringLiteral("Say hello"));
     EXPECT_EQ(saved.first()->response(), QStringLiteral("Hello"));
     EXPECT_TRUE(saved.first()->id().has_value());
@@ -326,7 +338,9 @@ TEST_F(PenmoriaVMTest, cancelBeforeTextRemovesTheAnswerBubbleAndSavesNothing) {
 }
 
 TEST_F(PenmoriaVMTest, tryAgainAfterAFailureWithPartialTextSendsAnEmptyPrompt) {
-    server.enqueueStream(chatPath, Server::chatCompletionEvents({QStringLiteral("Half")}), 0, Server::Ending::Disconnect);
+    // The connection drops after the first piece, before the stream's end.
+    server.enqueueStream(chatPath, Server::chatCompletionEvents({QStringLiteral("Half"), QStringLiteral(" lost")}).mid(0, 2), 0,
+                         Server::Ending::Disconnect);
     send(QStringLiteral("Write"));
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(provider.fetchFailed());
@@ -489,9 +503,10 @@ TEST_F(PenmoriaVMTest, timerTicksWhileLoadingAndStopsWhenIdle) {
 }
 
 TEST_F(PenmoriaVMTest, copyTextPutsThePlainRenderingOnTheClipboard) {
-    vm.copyText(QStringLiteral("**Bold** and `code`\n\n- item\n"));
+    QGuiApplication::clipboard()->clear();
+    vm.copyText(QStringLiteral("**Bold** and `code` and [a link](https://x.test)\n"));
     ASSERT_TRUE(QTest::qWaitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, 3000));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Bold and code\n\nitem"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Bold and code and a link"));
     EXPECT_EQ(Haptics::shared().selectionCount(), 1);
 
     UserDefaults::standard().setValue(QStringLiteral("hapticFeedback"), false);

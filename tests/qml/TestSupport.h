@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class LoopbackProviderServer;
+class QJSEngine;
+class QQmlEngine;
+class TestSandbox;
+
+// What the screen tests reach beyond the screen: the loopback provider server every route points
+// at, the temp store and settings, the console, the haptics and the clipboard. One per process,
+// made before the first engine.
+class TestSupport : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QUrl serverUrl READ serverUrl CONSTANT)
+public:
+    // Sandbox, server, environment and the application's start-up, in that order.
+    static void start();
+    static TestSupport* instance();
+    static TestSupport* create(QQmlEngine*, QJSEngine*);
+
+    QUrl serverUrl() const;
+
+    // Unscripted requests are answered with this text in word pieces, each after `delayMs`.
+    Q_INVOKABLE void setDefaultAnswer(const QString& text, int delayMs);
+    Q_INVOKABLE void enqueueStatus(const QString& path, int status, const QString& body);
+    Q_INVOKABLE int requestCount() const;
+    Q_INVOKABLE void clearRequests();
+
+    // The answers as the store file holds them, newest first: [{prompt, response}].
+    Q_INVOKABLE QVariantList savedContents() const;
+
+    Q_INVOKABLE QStringList consoleLines() const { return m_console; }
+    Q_INVOKABLE void clearConsole() { m_console.clear(); }
+    Q_INVOKABLE int selectionHaptics() const;
+    Q_INVOKABLE void resetHaptics();
+    Q_INVOKABLE QString clipboardText() const;
+    Q_INVOKABLE void setClipboardText(const QString& text);
+    Q_INVOKABLE void setSetting(const QString& key, const QVariant& value);
+    Q_INVOKABLE void removeSetting(const QString& key);
+    Q_INVOKABLE QVariant setting(const QString& key) const;
+
+    // A path in the sandbox, and what a file there holds.
+    Q_INVOKABLE QUrl fileUrl(const QString& name) const;
+    Q_INVOKABLE QString fileText(const QUrl& url) const;
+    Q_INVOKABLE QString fileHead(const QUrl& url, int bytes) const;
+
+private:
+    TestSupport();
+    ~TestSupport() override;
+
+    std::unique_ptr<TestSandbox> m_sandbox;
+    std::unique_ptr<LoopbackProviderServer> m_server;
+    QStringList m_console;
+};

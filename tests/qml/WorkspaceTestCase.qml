@@ -1,0 +1,84 @@
+import QtQuick
+import QtTest
+import Penmoria.Workspace
+import Penmoria.TestSupport
+
+// A fresh workspace per test, in a window of desktop size, with the settings the tests assume.
+TestCase {
+    id: testCase
+
+    property var view: null
+
+    width: 900
+    height: 720
+    when: windowShown
+    // A TestCase draws nothing by itself; the screen inside must be shown.
+    visible: true
+
+    Component {
+        id: viewComponent
+        PenmoriaView {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
+
+    function init() {
+        TestSupport.setSetting("hapticFeedback", true)
+        TestSupport.setSetting("searchEnabled", false)
+        TestSupport.removeSetting("bubbleColor")
+        TestSupport.setDefaultAnswer("Hello **world**", 0)
+        TestSupport.clearRequests()
+        TestSupport.clearConsole()
+        TestSupport.resetHaptics()
+        view = createTemporaryObject(viewComponent, testCase)
+        verify(view)
+        waitForRendering(view)
+    }
+
+    function cleanup() {
+        // Leaving the screen cancels what still runs; let it end before the next test.
+        if (view) {
+            view.destroy()
+            view = null
+        }
+        wait(50)
+    }
+
+    // The entry of a menu with this objectName.
+    function menuEntry(menu, name) {
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.objectName === name)
+                return item
+        }
+        return null
+    }
+
+    function shownEntries(menu) {
+        const names = []
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.shown && item.text)
+                names.push(item.text)
+        }
+        return names
+    }
+
+    function bubble(index) {
+        return view.chatList.bubbleRepeater.itemAt(index)
+    }
+
+    function typePrompt(text) {
+        view.model.prompt = text
+    }
+
+    function send(text) {
+        typePrompt(text)
+        mouseClick(view.inputBar.submitButton)
+    }
+
+    function waitForAnswer() {
+        tryVerify(() => view.model.chatBubbles.count >= 2 && !view.model.isLoading, 10000)
+    }
+}

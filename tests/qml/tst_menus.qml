@@ -1,0 +1,122 @@
+import QtQuick
+import QtTest
+import Penmoria.Workspace
+import Penmoria.TestSupport
+import Penmoria.Core
+
+WorkspaceTestCase {
+    name: "MenusAndAlerts"
+
+    function openTitleMenu() {
+        mouseClick(findChild(view.header, "titleButton"))
+        tryVerify(() => view.titleMenu.opened)
+        return view.titleMenu
+    }
+
+    function test_titleMenuForms() {
+        let menu = openTitleMenu()
+        compare(shownEntries(menu), ["Templates", "AI Models", "Voices", "Bubble Color"])
+        menu.close()
+
+        TestSupport.setDefaultAnswer("slow answer in several pieces", 250)
+        send("Describe a dream treehouse.")
+        tryVerify(() => view.model.isLoading)
+        menu = openTitleMenu()
+        compare(shownEntries(menu), ["Generation in Progress"])
+        verify(!menuEntry(menu, "generationInProgressLabel").enabled)
+        menu.close()
+
+        waitForAnswer()
+        menu = openTitleMenu()
+        compare(shownEntries(menu), ["Templates", "AI Models", "Voices", "Bubble Color", "Clear Chat"])
+        menu.close()
+    }
+
+    function test_titleMenuEntriesSetTheirFlags() {
+        let menu = openTitleMenu()
+        mouseClick(menuEntry(menu, "titleModels"))
+        verify(view.model.modelsViewPresented)
+        compare(TestSupport.selectionHaptics(), 1)
+        menu = openTitleMenu()
+        mouseClick(menuEntry(menu, "titleTemplates"))
+        verify(view.model.templateViewPresented)
+        verify(!view.model.templateChanged)
+        // No screen is built for these sheets yet: none opens.
+        verify(!view.sheets.modelsSheet.visible)
+        verify(!view.sheets.templatesSheet.visible)
+        mouseClick(findChild(view.header, "settingsButton"))
+        verify(view.model.settingsViewPresented)
+        mouseClick(findChild(view.header, "historyButton"))
+        verify(view.model.historyViewPresented)
+        compare(TestSupport.selectionHaptics(), 2) // the toolbar gives none
+    }
+
+    function test_clearChatAlert() {
+        send("Write a pun about pineapples.")
+        waitForAnswer()
+        let menu = openTitleMenu()
+        mouseClick(menuEntry(menu, "titleClearChat"))
+        const alert = view.alerts.clearChatAlert
+        verify(view.model.clearChatAlertPresented)
+        tryVerify(() => alert.opened)
+        compare(alert.title, "Clear Chat")
+        compare(alert.message, "Are you sure you want to clear the chat?")
+        mouseClick(alert.cancelButton)
+        tryVerify(() => !alert.visible)
+        verify(!view.model.clearChatAlertPresented)
+        compare(view.model.chatBubbles.count, 2)
+
+        // Escape closes it too and writes the flag back.
+        view.model.clearChatAlertPresented = true
+        tryVerify(() => alert.opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !view.model.clearChatAlertPresented)
+        compare(view.model.chatBubbles.count, 2)
+
+        typePrompt("left in the field")
+        view.model.clearChatAlertPresented = true
+        tryVerify(() => alert.opened)
+        mouseClick(alert.actionButton)
+        tryCompare(view.model.chatBubbles, "count", 0)
+        compare(view.model.prompt, "")
+        verify(!view.model.clearChatAlertPresented)
+    }
+
+    function test_errorAlertAndTryAgain() {
+        TestSupport.enqueueStatus("", 503, "{\"error\":\"busy\"}")
+        send("Write a short story with a surprise ending.")
+        const alert = view.alerts.errorAlert
+        tryVerify(() => alert.opened, 5000)
+        compare(alert.title, "Error")
+        compare(alert.message, "Our servers are having issues right now. Check the status page or try again shortly.\n\nError: {\"error\":\"busy\"}")
+        compare(findChild(alert, "alertMessage").text, alert.message)
+        compare(view.model.chatBubbles.count, 1)
+        const requestsBefore = TestSupport.requestCount()
+        mouseClick(alert.actionButton)
+        tryVerify(() => !alert.visible)
+        verify(!view.chatProvider.fetchFailed)
+        waitForAnswer()
+        compare(TestSupport.requestCount(), requestsBefore + 1)
+        compare(bubble(1).bubbleText, "Hello **world**")
+        // "Try Again" adds no user bubble.
+        compare(view.model.chatBubbles.count, 2)
+    }
+
+    function test_bubbleColorRecoloursAnswersAtOnce() {
+        send("Write a haiku about a sunny beach day.")
+        waitForAnswer()
+        const before = String(bubble(1).markdown.textColor)
+        let menu = openTitleMenu()
+        const colorMenu = menu.bubbleColorMenu
+        verify(colorMenu)
+        const red = menuEntry(colorMenu, "bubbleColorOption_red")
+        verify(red)
+        compare(red.text, "Red")
+        compare(menuEntry(colorMenu, "bubbleColorOption_standard").text, "Default")
+        red.triggered()
+        verify(String(bubble(1).markdown.textColor) !== before)
+        compare(bubble(1).markdown.textColor, ThemeColor.colors[ThemeColor.rawValues.indexOf("red")])
+        compare(TestSupport.setting("bubbleColor"), "red")
+        compare(TestSupport.selectionHaptics(), 1) // the send only
+    }
+}
