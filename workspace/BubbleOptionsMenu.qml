@@ -11,7 +11,7 @@ ThemedMenu {
     required property Item bubbleView // the BubbleView
     // The first entry is tinted in the "Options" menu, not in the context menu.
     property bool firstEntryTinted: true
-    readonly property bool speaking: bubbleView.speechManager.isSpeaking
+    readonly property bool speaking: bubbleView.speechManager ? bubbleView.speechManager.isSpeaking : false
     readonly property alias exportMenu: exportMenu
 
     MenuEntry {
@@ -21,10 +21,11 @@ ThemedMenu {
         tint: menu.firstEntryTinted ? Colors.label : Colors.accentBlue
         onTriggered: {
             WorkspaceActions.selectionHaptic()
-            if (menu.bubbleView.speechManager.isSpeaking)
-                menu.bubbleView.speechManager.stop()
+            const speechManager = menu.bubbleView.screen.speech()
+            if (speechManager.isSpeaking)
+                speechManager.stop()
             else
-                WorkspaceActions.speakPlainText(menu.bubbleView.speechManager, menu.bubbleView.bubbleText)
+                WorkspaceActions.speakPlainText(speechManager, menu.bubbleView.markdown.text)
         }
     }
     ThemedMenuSeparator {}
@@ -32,7 +33,7 @@ ThemedMenu {
         objectName: "copyEntry"
         text: "Copy"
         symbol: "doc.on.doc"
-        onTriggered: menu.bubbleView.vm.copyText(menu.bubbleView.bubbleText)
+        onTriggered: menu.bubbleView.vm.copyText(menu.bubbleView.markdown.text)
     }
     MenuEntry {
         objectName: "shareEntry"
@@ -82,6 +83,6 @@ ThemedMenu {
 
     // The raw Markdown goes to the document; it renders the chosen format when written.
     function exportAs(typeIdentifier) {
-        bubbleView.vm.exportMessage(bubbleView.bubbleText, typeIdentifier)
+        bubbleView.vm.exportMessage(bubbleView.markdown.text, typeIdentifier)
     }
 }

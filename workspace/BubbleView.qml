@@ -11,10 +11,14 @@ RowLayout {
     id: bubbleView
 
     required property string bubbleId
-    required property string bubbleText
+    // The row of the bubble in the view model's list; its text is read from there as it streams in.
+    required property int row
     required property bool isResponse
     required property PenmoriaVM vm
+    // Null until the screen makes it at the first Speak.
     required property SpeechManager speechManager
+    // The workspace screen (PenmoriaView), which makes the speech service.
+    required property Page screen
     required property ChatProvider provider
 
     readonly property color themeColor: ThemeColor.colors[vm.themeColor]
@@ -31,7 +35,7 @@ RowLayout {
         objectName: "bubbleBody"
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignTop
-        implicitHeight: (bubbleView.bubbleText === "" ? progress.height : markdown.implicitHeight) + 2 * padding
+        implicitHeight: (markdown.empty ? progress.height : markdown.implicitHeight) + 2 * padding
         readonly property real padding: 16
         radius: 16
         color: bubbleView.isResponse ? Colors.systemBackground : Colors.secondarySystemBackground
@@ -54,7 +58,7 @@ RowLayout {
             objectName: "bubbleProgress"
             x: body.padding
             y: body.padding
-            visible: bubbleView.bubbleText === ""
+            visible: markdown.empty
             running: visible
             color: bubbleView.themeColor
         }
@@ -64,8 +68,10 @@ RowLayout {
             x: body.padding
             y: body.padding
             width: body.width - 2 * body.padding
-            visible: bubbleView.bubbleText !== ""
-            text: bubbleView.bubbleText
+            visible: !markdown.empty
+            sourceModel: bubbleView.vm.chatBubbles
+            sourceRow: bubbleView.row
+            sourceRole: "text"
             font.family: Fonts.appBody.family
             font.pixelSize: 17
             font.weight: bubbleView.isResponse ? Font.Medium : Font.Normal
@@ -124,7 +130,7 @@ RowLayout {
 
     SharePopup {
         id: sharePopup
-        bubbleText: bubbleView.bubbleText
+        message: markdown
         parent: body
         x: body.width - width - 8
         y: 8

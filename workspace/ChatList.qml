@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
+import Penmoria.Workspace
 
 // The chat: the empty state while there are no bubbles, else every bubble in a plain column (each
 // built, tagged by its index), and the progress row while an answer streams in. It scrolls the last
@@ -52,10 +53,11 @@ Flickable {
                     required property int index
                     width: bubbleList.width - 2 * bubbleList.padding
                     bubbleId: model.id
-                    bubbleText: model.text
+                    row: index
                     isResponse: model.isResponse
                     vm: list.view.model
                     speechManager: list.view.speechManager
+                    screen: list.view
                     provider: list.view.chatProvider
                 }
             }
@@ -65,7 +67,7 @@ Flickable {
             id: progressRow
             objectName: "answerProgressRow"
             width: parent.width
-            visible: list.view.model.isLoading && list.view.chatProvider.response !== ""
+            visible: list.view.model.isLoading && streamState.hasResponse
             height: visible ? 44 : 0
 
             Spinner {
@@ -74,6 +76,11 @@ Flickable {
                 running: progressRow.visible
             }
         }
+    }
+
+    StreamState {
+        id: streamState
+        provider: list.view.chatProvider
     }
 
     Connections {

@@ -10,7 +10,9 @@ Page {
     id: view
 
     readonly property alias model: vm
-    readonly property alias speechManager: speech
+    // Made at the first Speak: finding the installed voices can take the speech engine seconds,
+    // which would otherwise hold up the first frame.
+    property SpeechManager speechManager: null
     readonly property alias chatProvider: provider
     readonly property bool isPromptFocused: inputBar.promptFocused
     property var randomExamplePrompts: []
@@ -23,8 +25,11 @@ Page {
     readonly property alias fileDialogs: fileDialogs
 
     PenmoriaVM { id: vm }
-    SpeechManager { id: speech }
     ChatProvider { id: provider }
+    Component {
+        id: speechComponent
+        SpeechManager {}
+    }
 
     background: Rectangle { color: Colors.systemBackground }
 
@@ -89,7 +94,14 @@ Page {
 
     function stopOnDisappear() {
         provider.cancelStreamTask()
-        speech.stop()
+        if (speechManager)
+            speechManager.stop()
+    }
+
+    function speech() {
+        if (!speechManager)
+            speechManager = speechComponent.createObject(view)
+        return speechManager
     }
 
     function setPromptFocused(focused) {

@@ -8,7 +8,8 @@ import Penmoria.Workspace
 Popup {
     id: popup
 
-    required property string bubbleText
+    // The message's Markdown item; its text is read when a choice is made.
+    required property Item message
 
     padding: 6
     modal: false
@@ -35,7 +36,7 @@ Popup {
             text: "Copy"
             symbol: "doc.on.doc"
             onClicked: {
-                WorkspaceActions.copyPlainText(popup.bubbleText)
+                WorkspaceActions.copyPlainText(popup.message.text)
                 popup.close()
             }
         }
@@ -45,7 +46,7 @@ Popup {
             text: "E-mail"
             symbol: "envelope"
             onClicked: {
-                WorkspaceActions.mailPlainText(popup.bubbleText)
+                WorkspaceActions.mailPlainText(popup.message.text)
                 popup.close()
             }
         }

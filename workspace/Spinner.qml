@@ -1,40 +1,36 @@
 import QtQuick
-import QtQuick.Shapes
 
-// A circular progress indicator: an open arc that turns.
+// A circular progress indicator: a ring of dots whose brightness turns.
 Item {
     id: spinner
 
     property color color: "gray"
     property bool running: true
     property real size: 22
+    property int phase: 0
 
     implicitWidth: size
     implicitHeight: size
 
-    Shape {
-        id: arc
-        anchors.fill: parent
-        ShapePath {
-            strokeColor: spinner.color
-            strokeWidth: 2.5
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            PathAngleArc {
-                centerX: spinner.size / 2
-                centerY: spinner.size / 2
-                radiusX: spinner.size / 2 - 2
-                radiusY: spinner.size / 2 - 2
-                startAngle: 0
-                sweepAngle: 270
-            }
+    Repeater {
+        model: 8
+        Rectangle {
+            required property int index
+            readonly property real angle: index * Math.PI / 4
+            width: spinner.size * 0.2
+            height: width
+            radius: width / 2
+            x: spinner.size / 2 + Math.cos(angle) * (spinner.size / 2 - width / 2) - width / 2
+            y: spinner.size / 2 + Math.sin(angle) * (spinner.size / 2 - width / 2) - width / 2
+            color: spinner.color
+            opacity: 0.2 + 0.8 * (((index - spinner.phase + 8) % 8) / 7)
         }
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 900
-            loops: Animation.Infinite
-            running: spinner.running && spinner.visible
-        }
+    }
+
+    Timer {
+        interval: 100
+        repeat: true
+        running: spinner.running && spinner.visible
+        onTriggered: spinner.phase = (spinner.phase + 1) % 8
     }
 }

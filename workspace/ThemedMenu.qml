@@ -14,6 +14,9 @@ Menu {
     implicitWidth: 260
     delegate: MenuEntry {}
 
+    // Entries shown or hidden while the menu was closed are laid out before it opens.
+    onAboutToShow: if (contentItem && contentItem.forceLayout) contentItem.forceLayout()
+
     background: Rectangle {
         implicitWidth: 260
         radius: 12

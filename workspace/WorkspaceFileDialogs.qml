@@ -1,70 +1,54 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Penmoria.Core
 import Penmoria.Workspace
 
 // The file importer (one document whose text replaces the prompt) and the file exporter (one message
-// in the chosen format), each shown while its flag is true; closing either writes false back.
+// in the chosen format), each shown while its flag is true; closing either writes false back. Each
+// dialog is made the first time it is asked for.
 Item {
     id: dialogs
 
     // The workspace screen (PenmoriaView).
     required property Page view
     readonly property PenmoriaVM vm: view.model
-    readonly property alias importer: importer
-    readonly property alias exporter: exporter
+    readonly property var importer: importerLoader.item
+    readonly property var exporter: exporterLoader.item
 
-    FileDialog {
-        id: importer
-        objectName: "fileImporter"
-        title: "Upload File"
-        fileMode: FileDialog.OpenFile
-        nameFilters: [
-            "Documents (*.pdf *.txt *.text *.rtf *.html *.htm *.md *.markdown)",
-            "PDF (*.pdf)",
-            "Plain Text (*.txt *.text)",
-            "Rich Text (*.rtf)",
-            "HTML (*.html *.htm)",
-            "Text (*.md *.markdown *.csv *.json *.xml *.log)"
-        ]
-        onAccepted: {
-            dialogs.vm.fileImporterPresented = false
-            dialogs.vm.importFile(selectedFile)
-        }
-        onRejected: dialogs.vm.fileImporterPresented = false
+    // Made by address at the first use, so the dialogs module is loaded only then.
+    Loader {
+        id: importerLoader
+        onLoaded: if (dialogs.vm.fileImporterPresented) item.open()
     }
 
-    FileDialog {
-        id: exporter
-        objectName: "fileExporter"
-        title: "Export"
-        fileMode: FileDialog.SaveFile
-        defaultSuffix: dialogs.vm.exportingFileExtension
-        nameFilters: [dialogs.vm.exportingFileExtension.toUpperCase() + " (*." + dialogs.vm.exportingFileExtension + ")"]
-        onAccepted: {
-            dialogs.vm.fileExporterPresented = false
-            dialogs.vm.exportToFile(selectedFile)
-        }
-        onRejected: {
-            dialogs.vm.fileExporterPresented = false
-            dialogs.vm.exportFailed("The operation was cancelled.")
-        }
+    Loader {
+        id: exporterLoader
+        onLoaded: if (dialogs.vm.fileExporterPresented) item.open()
     }
 
     Connections {
         target: dialogs.vm
         function onFileImporterPresentedChanged() {
+            if (!dialogs.importer) {
+                if (dialogs.vm.fileImporterPresented)
+                    importerLoader.setSource(Qt.resolvedUrl("ImporterDialog.qml"), { vm: dialogs.vm })
+                return
+            }
             if (dialogs.vm.fileImporterPresented)
-                importer.open()
-            else if (importer.visible)
-                importer.close()
+                dialogs.importer.open()
+            else if (dialogs.importer.visible)
+                dialogs.importer.close()
         }
         function onFileExporterPresentedChanged() {
+            if (!dialogs.exporter) {
+                if (dialogs.vm.fileExporterPresented)
+                    exporterLoader.setSource(Qt.resolvedUrl("ExporterDialog.qml"), { vm: dialogs.vm })
+                return
+            }
             if (dialogs.vm.fileExporterPresented)
-                exporter.open()
-            else if (exporter.visible)
-                exporter.close()
+                dialogs.exporter.open()
+            else if (dialogs.exporter.visible)
+                dialogs.exporter.close()
         }
     }
 }

@@ -15,41 +15,73 @@ MarkdownItem::MarkdownItem(QQuickItem* parent) : QQuickItem(parent) {
 void MarkdownItem::setText(const QString& text) {
     if (text == m_text)
         return;
+    const bool wasEmpty = m_text.isEmpty();
     m_text = text;
     Q_EMIT textChanged();
+    if (wasEmpty != m_text.isEmpty())
+        Q_EMIT emptyChanged();
     schedule();
+}
+
+void MarkdownItem::setSourceModel(QAbstractItemModel* model) {
+    if (model == m_sourceModel)
+        return;
+    disconnect(m_sourceConnection);
+    m_sourceModel = model;
+    m_sourceRoleId = -1;
+    if (model) {
+        m_sourceConnection = connect(model, &QAbstractItemModel::dataChanged, this,
+                                     [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                                         if (m_sourceRow >= from.row() && m_sourceRow <= to.row()
+                                             && (roles.isEmpty() || roles.contains(m_sourceRoleId)))
+                                             readSource();
+                                     });
+    }
+    Q_EMIT sourceChanged();
+    readSource();
+}
+
+void MarkdownItem::setSourceRow(int row) {
+    if (row == m_sourceRow)
+        return;
+    m_sourceRow = row;
+    Q_EMIT sourceChanged();
+    readSource();
+}
+
+void MarkdownItem::setSourceRole(const QString& role) {
+    if (role == m_sourceRole)
+        return;
+    m_sourceRole = role;
+    m_sourceRoleId = -1;
+    Q_EMIT sourceChanged();
+    readSource();
+}
+
+void MarkdownItem::readSource() {
+    if (!m_sourceModel || m_sourceRow < 0 || m_sourceRole.isEmpty())
+        return;
+    if (m_sourceRoleId < 0)
+        m_sourceRoleId = m_sourceModel->roleNames().key(m_sourceRole.toUtf8(), -1);
+    if (m_sourceRoleId < 0 || m_sourceRow >= m_sourceModel->rowCount())
+        return;
+    setText(m_sourceModel->data(m_sourceModel->index(m_sourceRow, 0), m_sourceRoleId).toString());
 }
 
 void MarkdownItem::setLinkColor(const QColor& color) {
-    if (color == m_linkColor)
-        return;
-    m_linkColor = color;
-    Q_EMIT styleChanged();
-    schedule();
+    setStyleValue(m_linkColor, color);
 }
 
 void MarkdownItem::setInlineCodeBackground(const QColor& color) {
-    if (color == m_inlineCodeBackground)
-        return;
-    m_inlineCodeBackground = color;
-    Q_EMIT styleChanged();
-    schedule();
+    setStyleValue(m_inlineCodeBackground, color);
 }
 
 void MarkdownItem::setTableBorderColor(const QColor& color) {
-    if (color == m_tableBorderColor)
-        return;
-    m_tableBorderColor = color;
-    Q_EMIT styleChanged();
-    schedule();
+    setStyleValue(m_tableBorderColor, color);
 }
 
 void MarkdownItem::setCodeLineSpacing(qreal spacing) {
-    if (qFuzzyCompare(spacing, m_codeLineSpacing))
-        return;
-    m_codeLineSpacing = spacing;
-    Q_EMIT styleChanged();
-    schedule();
+    setStyleValue(m_codeLineSpacing, spacing);
 }
 
 MarkdownBlockBuilder::Style MarkdownItem::style() const {

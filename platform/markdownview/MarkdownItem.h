@@ -2,7 +2,9 @@
 
 #include "MarkdownBlockModel.h"
 
+#include <QAbstractItemModel>
 #include <QColor>
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,6 +15,12 @@ class MarkdownItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(bool empty READ isEmpty NOTIFY emptyChanged)
+    // Instead of `text`: the text of one row of a list model, read in C++ as the row changes, so a
+    // message that streams in never passes through a script binding.
+    Q_PROPERTY(QAbstractItemModel* sourceModel READ sourceModel WRITE setSourceModel NOTIFY sourceChanged)
+    Q_PROPERTY(int sourceRow READ sourceRow WRITE setSourceRow NOTIFY sourceChanged)
+    Q_PROPERTY(QString sourceRole READ sourceRole WRITE setSourceRole NOTIFY sourceChanged)
     Q_PROPERTY(MarkdownBlockModel* blocks READ blocks CONSTANT)
     Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY styleChanged)
     Q_PROPERTY(QColor inlineCodeBackground READ inlineCodeBackground WRITE setInlineCodeBackground NOTIFY styleChanged)
@@ -25,6 +33,15 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
+
+    bool isEmpty() const { return m_text.isEmpty(); }
+
+    QAbstractItemModel* sourceModel() const { return m_sourceModel; }
+    void setSourceModel(QAbstractItemModel* model);
+    int sourceRow() const { return m_sourceRow; }
+    void setSourceRow(int row);
+    QString sourceRole() const { return m_sourceRole; }
+    void setSourceRole(const QString& role);
 
     MarkdownBlockModel* blocks() { return &m_blocks; }
 
@@ -41,6 +58,8 @@ public:
 
 Q_SIGNALS:
     void textChanged();
+    void emptyChanged();
+    void sourceChanged();
     void styleChanged();
     void rebuilt();
 
@@ -50,10 +69,23 @@ protected:
 
 private:
     void schedule();
+    void readSource();
+    template <typename T> void setStyleValue(T& field, const T& value) {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT styleChanged();
+        schedule();
+    }
     MarkdownBlockBuilder::Style style() const;
 
     MarkdownBlockModel m_blocks;
     QString m_text;
+    QPointer<QAbstractItemModel> m_sourceModel;
+    int m_sourceRow = -1;
+    QString m_sourceRole;
+    int m_sourceRoleId = -1;
+    QMetaObject::Connection m_sourceConnection;
     QColor m_linkColor{QStringLiteral("#0a84ff")};
     QColor m_inlineCodeBackground{QStringLiteral("#1f808080")};
     QColor m_tableBorderColor{QStringLiteral("#80808080")};

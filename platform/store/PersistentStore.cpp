@@ -1,6 +1,7 @@
 #include "PersistentStore.h"
 
 #include "ManagedObject.h"
+#include "WalCheckpointer.h"
 
 #include <sqlite3.h>
 
@@ -17,12 +18,21 @@ const QByteArray synchronousFull = QByteArrayLiteral("PRAGMA synchronous=FULL");
 const QByteArray begin = QByteArrayLiteral("BEGIN IMMEDIATE");
 const QByteArray commit = QByteArrayLiteral("COMMIT");
 const QByteArray rollback = QByteArrayLiteral("ROLLBACK");
+// Returns at once, copying nothing, while another connection is checkpointing.
+const QByteArray checkpointPassive = QByteArrayLiteral("PRAGMA wal_checkpoint(PASSIVE)");
 const QByteArray tableExists = QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
 const QByteArray indexExists = QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
 const QByteArray tableColumns = QByteArrayLiteral("SELECT name FROM pragma_table_info(?)");
 } // namespace Sql
 
 const QString keyColumn = QStringLiteral("pk");
+
+// Frames in the log after which a save asks the worker for a checkpoint: SQLite's own default.
+constexpr int checkpointFrames = 1000;
+// Saves in quick succession outpace the worker: each pass leaves the frames of the saves made
+// meanwhile, and only a log copied to its end is reused. Past this many frames the worker is asked
+// no more, and once its last pass is over a save copies the few frames left itself.
+constexpr int catchUpFrames = 2 * checkpointFrames;
 
 QByteArray columnType(AttributeType type) {
     return type == AttributeType::date ? QByteArrayLiteral("INTEGER") : QByteArrayLiteral("TEXT");
@@ -99,6 +109,12 @@ PersistentStore::PersistentStore(const ObjectModel& model, QString path) : m_mod
     }
 }
 
+PersistentStore::~PersistentStore() {
+    // The worker's connection closes first, so the store's is the last and copies back the rest.
+    m_checkpointer.reset();
+    m_db.close();
+}
+
 StoreError PersistentStore::failure(StoreError::Code code, const QString& description, const SqlStatus& status) const {
     QVariantMap info{{QStringLiteral("path"), m_path}};
     if (!status.ok()) {
@@ -115,6 +131,7 @@ std::optional<StoreError> PersistentStore::load() {
         return error;
     };
 
+    m_checkpointer.reset();
     SqlStatus status = m_db.open(m_path);
     if (!status.ok())
         return fail(StoreError::Code::cannotOpen, QStringLiteral("The store file could not be opened."), status);
@@ -160,8 +177,11 @@ std::optional<StoreError> PersistentStore::load() {
     }
     // Switched only once the schema is good, so that a store that fails to load keeps every byte.
     status = m_db.run(Sql::journalModeWal);
+    if (status.ok())
+        status = SqlStatus{};
     if (!status.ok())
         return fail(StoreError::Code::cannotOpen, QStringLiteral("The store file could not be opened."), status);
+    m_checkpointer = std::make_unique<WalCheckpointer>(m_path);
     return std::nullopt;
 }
 
@@ -328,5 +348,9 @@ std::optional<StoreError> PersistentStore::save(const QList<const ManagedObject*
                        status);
     }
     newKeys = std::move(keys);
+    if (m_checkpointer && m_db.walFrames() >= catchUpFrames)
+        m_db.run(Sql::checkpointPassive); // the save is done either way; what is not copied stays in the log
+    else if (m_checkpointer && m_db.walFrames() >= checkpointFrames)
+        m_checkpointer->request();
     return std::nullopt;
 }

@@ -8,16 +8,24 @@
 #include <QList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ManagedObject;
+class WalCheckpointer;
 
 // One SQLite store file for an object model: one table per entity (named after it), one column
 // per attribute plus the row key "pk". Opened in WAL mode with synchronous=FULL, so a save that
 // has returned survives a crash or power loss. A file it cannot read is left exactly as it was.
+// Once the log has grown past a threshold, a save hands the checkpoint to a worker thread with
+// its own connection (a quick run of saves that outpaces it copies the last few frames itself);
+// the worker is finished before the store's connection closes.
 class PersistentStore {
 public:
     PersistentStore(const ObjectModel& model, QString path);
+    ~PersistentStore();
+    PersistentStore(const PersistentStore&) = delete;
+    PersistentStore& operator=(const PersistentStore&) = delete;
 
     // Opens the file and brings its schema to the model's version in one transaction. On failure
     // the connection is closed again and nothing in the file has changed.
@@ -53,5 +61,6 @@ private:
     const ObjectModel& m_model;
     QString m_path;
     SqliteDatabase m_db;
+    std::unique_ptr<WalCheckpointer> m_checkpointer; // only while loaded
     QHash<const EntityDescription*, EntitySql> m_sql;
 };

@@ -4,9 +4,10 @@
 
 SqliteDatabase::~SqliteDatabase() { close(); }
 
-SqlStatus SqliteDatabase::open(const QString& path) {
+SqlStatus SqliteDatabase::open(const QString& path, OpenMode mode) {
     close();
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::createIfMissing ? SQLITE_OPEN_CREATE : 0) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         SqlStatus failed{rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc))};
@@ -24,6 +25,7 @@ void SqliteDatabase::close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_walFrames = 0;
 }
 
 bool SqliteDatabase::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
@@ -31,6 +33,19 @@ bool SqliteDatabase::isReadOnly() const { return m_db && sqlite3_db_readonly(m_d
 bool SqliteDatabase::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
 
 qint64 SqliteDatabase::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+SqlStatus SqliteDatabase::stopAutomaticCheckpoints() {
+    SqlStatus result = run(QByteArrayLiteral("PRAGMA wal_autocheckpoint=0"));
+    // The hook takes the place of SQLite's own checkpointing hook, which the pragma has removed.
+    if (result.ok())
+        sqlite3_wal_hook(m_db, &SqliteDatabase::noteWalFrames, this);
+    return result;
+}
+
+int SqliteDatabase::noteWalFrames(void* self, sqlite3*, const char*, int frames) {
+    static_cast<SqliteDatabase*>(self)->m_walFrames = frames;
+    return SQLITE_OK;
+}
 
 SqlStatus SqliteDatabase::status(int code) const {
     if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)

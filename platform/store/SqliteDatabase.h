@@ -40,8 +40,10 @@ public:
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
-    // Opens for reading and writing, creating an absent file; never truncates an existing one.
-    SqlStatus open(const QString& path);
+    enum class OpenMode { createIfMissing, existingOnly };
+    // Opens for reading and writing, creating an absent file unless told not to; never truncates
+    // an existing one.
+    SqlStatus open(const QString& path, OpenMode mode = OpenMode::createIfMissing);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     bool isReadOnly() const;
@@ -53,12 +55,20 @@ public:
                   const std::function<void(const SqlRow&)>& onRow = {});
     qint64 lastInsertRowId() const;
 
+    // For a connection in WAL mode whose log another connection checkpoints: SQLite no longer
+    // checkpoints inside this connection's commits, and walFrames() tells how many frames the log
+    // held after the last commit.
+    SqlStatus stopAutomaticCheckpoints();
+    int walFrames() const { return m_walFrames; }
+
 private:
+    static int noteWalFrames(void* self, sqlite3*, const char*, int frames);
     SqlStatus status(int code) const;
     SqlStatus bind(sqlite3_stmt* statement, const QVariantList& values) const;
 
     sqlite3* m_db = nullptr;
     QHash<QByteArray, sqlite3_stmt*> m_statements;
+    int m_walFrames = 0;
 };
 
 // Quotes a name from the compiled object model as an SQL identifier.

@@ -1,13 +1,11 @@
 // Renders the main states of the workspace offscreen to PNG files (scripts/screenshots).
 #include "Colors.h"
+#include "ScreenDriver.h"
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -41,31 +39,10 @@ const char* kAnswer =
     "- [ ] Visit a shelter this weekend\n\n"
     "> Adopt, don't shop. See [the guide](https://example.com/adopt).\n";
 
-class Shooter {
+class Shooter : public ScreenDriver {
 public:
     Shooter(QQuickWindow* window, QQuickItem* view, QString dir)
-        : m_window(window), m_view(view), m_dir(std::move(dir)) {}
-
-    QVariant eval(const QString& js) {
-        QQmlExpression expression(qmlContext(m_view), m_view, js);
-        QVariant value = expression.evaluate();
-        if (expression.hasError())
-            std::fprintf(stderr, "%s\n", qPrintable(expression.error().toString()));
-        return value;
-    }
-
-    bool waitUntil(const QString& condition, int timeoutMs = 15000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!eval(condition).toBool()) {
-            if (timer.elapsed() > timeoutMs) {
-                std::fprintf(stderr, "timed out waiting for %s\n", qPrintable(condition));
-                return false;
-            }
-            QTest::qWait(20);
-        }
-        return true;
-    }
+        : ScreenDriver(view), m_window(window), m_dir(std::move(dir)) {}
 
     void shoot(const QString& name) {
         QTest::qWait(450); // animations settle
@@ -78,7 +55,6 @@ public:
 
 private:
     QQuickWindow* m_window;
-    QQuickItem* m_view;
     QString m_dir;
 };
 
@@ -114,7 +90,7 @@ int main(int argc, char* argv[]) {
 
     support->setDefaultAnswer(QString::fromUtf8(kAnswer), 2);
     shooter.eval(QStringLiteral("model.prompt = 'Create a table comparing dogs and cats.'; model.sendPrompt(chatProvider)"));
-    shooter.waitUntil(QStringLiteral("!model.isLoading && model.chatBubbles.count === 2"));
+    shooter.waitUntil(QStringLiteral("!model.isLoading && model.chatBubbles.count === 2"), 15000, 20);
     shooter.shoot(QStringLiteral("streamed-answer"));
 
     shooter.eval(QStringLiteral("titleMenu.open()"));
@@ -123,7 +99,7 @@ int main(int argc, char* argv[]) {
 
     support->enqueueStatus(QString(), 503, QStringLiteral("{\"error\":\"upstream overloaded\"}"));
     shooter.eval(QStringLiteral("model.prompt = 'Write a haiku about a sunny beach day.'; model.sendPrompt(chatProvider)"));
-    shooter.waitUntil(QStringLiteral("chatProvider.fetchFailed"));
+    shooter.waitUntil(QStringLiteral("chatProvider.fetchFailed"), 15000, 20);
     shooter.shoot(QStringLiteral("error-alert"));
     shooter.eval(QStringLiteral("chatProvider.fetchFailed = false"));
 

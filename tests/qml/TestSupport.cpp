@@ -10,6 +10,7 @@
 #include "UserDefaults.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJSEngine>
@@ -19,8 +20,14 @@ TestSupport* s_instance = nullptr;
 }
 
 void TestSupport::start() {
-    if (!s_instance)
-        s_instance = new TestSupport;
+    if (s_instance)
+        return;
+    s_instance = new TestSupport;
+    // The sandbox goes with the application.
+    qAddPostRoutine([] {
+        delete s_instance;
+        s_instance = nullptr;
+    });
 }
 
 TestSupport* TestSupport::instance() {
@@ -44,7 +51,9 @@ TestSupport::TestSupport() : m_sandbox(std::make_unique<TestSandbox>()) {
     static PenmoriaApp app;
 }
 
-TestSupport::~TestSupport() = default;
+TestSupport::~TestSupport() {
+    Console::setSink({});
+}
 
 QUrl TestSupport::serverUrl() const {
     return m_server->url();

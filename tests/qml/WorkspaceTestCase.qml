@@ -45,6 +45,14 @@ TestCase {
         wait(50)
     }
 
+    // Clicks the button that opens `menu` and waits until it is drawn open.
+    function openMenu(button, menu) {
+        mouseClick(button)
+        tryVerify(() => menu.opened)
+        waitForRendering(menu.contentItem)
+        return menu
+    }
+
     // The entry of a menu with this objectName.
     function menuEntry(menu, name) {
         for (let i = 0; i < menu.count; ++i) {

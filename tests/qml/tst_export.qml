@@ -20,11 +20,8 @@ WorkspaceTestCase {
         send("Write a welcome message for a new app user.")
         waitForAnswer()
 
-        const menu = bubble(1).optionsMenu
-        mouseClick(findChild(bubble(1), "optionsButton"))
-        tryVerify(() => menu.opened)
-        mouseClick(menu.itemAt(4)) // "Export" opens its submenu
-        tryVerify(() => menu.exportMenu.opened)
+        const menu = openMenu(findChild(bubble(1), "optionsButton"), bubble(1).optionsMenu)
+        openMenu(menu.itemAt(4), menu.exportMenu) // "Export" opens its submenu
         compare(shownEntries(menu.exportMenu), ["Markdown", "Rich Text", "PDF", "Plain Text"])
         mouseClick(menuEntry(menu.exportMenu, data.entry))
         verify(view.model.fileExporterPresented)
@@ -48,7 +45,7 @@ WorkspaceTestCase {
     function test_cancelledExportPrintsAndWritesNothing() {
         send("Write a letter to your future self.")
         waitForAnswer()
-        view.model.exportMessage(bubble(1).bubbleText, "public.plain-text")
+        view.model.exportMessage(bubble(1).markdown.text, "public.plain-text")
         const exporter = view.fileDialogs.exporter
         tryVerify(() => exporter.visible)
         exporter.rejected()

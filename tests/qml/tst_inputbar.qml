@@ -45,7 +45,7 @@ WorkspaceTestCase {
         mouseClick(button)
         tryVerify(() => !view.model.isLoading, 5000)
         compare(button.text, "Submit")
-        const answer = view.model.chatBubbles.count === 2 ? bubble(1).bubbleText : ""
+        const answer = view.model.chatBubbles.count === 2 ? bubble(1).markdown.text : ""
         verify(answer.length > 0 && answer.length < "one two three four five six seven eight".length, answer)
     }
 
@@ -85,9 +85,7 @@ WorkspaceTestCase {
     function test_pasteReplacesThePrompt() {
         typePrompt("old text")
         TestSupport.setClipboardText("pasted text")
-        mouseClick(findChild(view.inputBar, "addButton"))
-        const menu = view.inputBar.attachMenu
-        tryVerify(() => menu.opened)
+        const menu = openMenu(findChild(view.inputBar, "addButton"), view.inputBar.attachMenu)
         mouseClick(menuEntry(menu, "pasteText"))
         tryCompare(view.model, "prompt", "pasted text")
     }

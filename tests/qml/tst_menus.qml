@@ -8,9 +8,7 @@ WorkspaceTestCase {
     name: "MenusAndAlerts"
 
     function openTitleMenu() {
-        mouseClick(findChild(view.header, "titleButton"))
-        tryVerify(() => view.titleMenu.opened)
-        return view.titleMenu
+        return openMenu(findChild(view.header, "titleButton"), view.titleMenu)
     }
 
     function test_titleMenuForms() {
@@ -97,7 +95,7 @@ WorkspaceTestCase {
         verify(!view.chatProvider.fetchFailed)
         waitForAnswer()
         compare(TestSupport.requestCount(), requestsBefore + 1)
-        compare(bubble(1).bubbleText, "Hello **world**")
+        compare(bubble(1).markdown.text, "Hello **world**")
         // "Try Again" adds no user bubble.
         compare(view.model.chatBubbles.count, 2)
     }

@@ -11,9 +11,9 @@ WorkspaceTestCase {
         TestSupport.setDefaultAnswer(answer, 1)
         send("Create a table comparing dogs and cats.")
         waitForAnswer()
-        compare(bubble(0).bubbleText, "Create a table comparing dogs and cats.")
+        compare(bubble(0).markdown.text, "Create a table comparing dogs and cats.")
         verify(!bubble(0).isResponse)
-        compare(bubble(1).bubbleText, answer)
+        compare(bubble(1).markdown.text, answer)
         verify(bubble(1).isResponse)
         // Drawn as typed blocks: heading, paragraph, code block, table.
         const blocks = bubble(1).markdown.blocks
@@ -58,9 +58,7 @@ WorkspaceTestCase {
         TestSupport.setDefaultAnswer("Some **bold** and *soft* words", 0)
         send("Paraphrase this sentence: The sky was painted with colors.")
         waitForAnswer()
-        const menu = bubble(1).optionsMenu
-        mouseClick(findChild(bubble(1), "optionsButton"))
-        tryVerify(() => menu.opened)
+        const menu = openMenu(findChild(bubble(1), "optionsButton"), bubble(1).optionsMenu)
         mouseClick(menuEntry(menu, "copyEntry"))
         tryVerify(() => TestSupport.clipboardText() === "Some bold and soft words")
     }

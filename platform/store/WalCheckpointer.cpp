@@ -1,0 +1,59 @@
+#include "WalCheckpointer.h"
+
+namespace {
+namespace Sql {
+const QByteArray busyTimeout = QByteArrayLiteral("PRAGMA busy_timeout=1000");
+const QByteArray synchronousFull = QByteArrayLiteral("PRAGMA synchronous=FULL");
+const QByteArray probe = QByteArrayLiteral("SELECT count(*) FROM sqlite_master");
+const QByteArray checkpointPassive = QByteArrayLiteral("PRAGMA wal_checkpoint(PASSIVE)");
+} // namespace Sql
+} // namespace
+
+WalCheckpointer::WalCheckpointer(QString path) : m_path(std::move(path)) {
+    // One thread: one checkpoint at a time, and the connection is never used by two at once.
+    m_pool.setMaxThreadCount(1);
+}
+
+WalCheckpointer::~WalCheckpointer() { finish(); }
+
+void WalCheckpointer::request() {
+    // One pass queued at most: a pass that has not yet begun takes the frames of this save too.
+    if (m_finished || m_pending.exchange(true))
+        return;
+    m_pool.start([this] { checkpoint(); });
+}
+
+void WalCheckpointer::finish() {
+    m_finished = true;
+    m_pool.clear(); // a pass not yet begun: closing the last connection copies the log anyway
+    m_pool.waitForDone();
+    m_db.close();
+}
+
+bool WalCheckpointer::openConnection() {
+    // Never creates the file: a store file removed meanwhile stays removed.
+    SqlStatus status = m_db.open(m_path, SqliteDatabase::OpenMode::existingOnly);
+    // Only this connection waits on a lock; the saving connection never waits on this one.
+    if (status.ok())
+        status = m_db.run(Sql::busyTimeout);
+    // The database file is synced after the pages are copied, before the log may be reused.
+    if (status.ok())
+        status = m_db.run(Sql::synchronousFull);
+    // A connection finds the log at its first read; before that a checkpoint has nothing to copy.
+    if (status.ok())
+        status = m_db.run(Sql::probe);
+    if (!status.ok())
+        m_db.close();
+    return status.ok();
+}
+
+void WalCheckpointer::checkpoint() {
+    // Cleared before the pass looks at the log: a save that commits after this point starts the
+    // next pass itself, so no frame is left behind once saves stop.
+    m_pending.store(false);
+    if (!m_db.isOpen() && !openConnection())
+        return;
+    // A failed or partial pass leaves the frames in the log, where every read still finds them,
+    // for the next request.
+    m_db.run(Sql::checkpointPassive);
+}
