@@ -178,7 +178,7 @@ std::optional<StoreError> PersistentStore::load() {
     // Switched only once the schema is good, so that a store that fails to load keeps every byte.
     status = m_db.run(Sql::journalModeWal);
     if (status.ok())
-        status = SqlStatus{};
+        status = m_db.stopAutomaticCheckpoints();
     if (!status.ok())
         return fail(StoreError::Code::cannotOpen, QStringLiteral("The store file could not be opened."), status);
     m_checkpointer = std::make_unique<WalCheckpointer>(m_path);

@@ -4,7 +4,6 @@ namespace {
 namespace Sql {
 const QByteArray busyTimeout = QByteArrayLiteral("PRAGMA busy_timeout=1000");
 const QByteArray synchronousFull = QByteArrayLiteral("PRAGMA synchronous=FULL");
-const QByteArray probe = QByteArrayLiteral("SELECT count(*) FROM sqlite_master");
 const QByteArray checkpointPassive = QByteArrayLiteral("PRAGMA wal_checkpoint(PASSIVE)");
 } // namespace Sql
 } // namespace
@@ -39,9 +38,6 @@ bool WalCheckpointer::openConnection() {
     // The database file is synced after the pages are copied, before the log may be reused.
     if (status.ok())
         status = m_db.run(Sql::synchronousFull);
-    // A connection finds the log at its first read; before that a checkpoint has nothing to copy.
-    if (status.ok())
-        status = m_db.run(Sql::probe);
     if (!status.ok())
         m_db.close();
     return status.ok();

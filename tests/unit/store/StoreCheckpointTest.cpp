@@ -82,8 +82,7 @@ TEST(StoreCheckpoint, LogIsCopiedBackWhileOpenAndEverySaveSurvivesReopening) {
         EXPECT_LT(largestLog, 4 * checkpointFrames * frame);
         EXPECT_GT(fileSize(file), qint64(count) * 80000 / 2) << "pages copied into the file while it is open";
     }
-    // The store's own connection closed last: it copied the rest back and removed the log, so the
-    // worker's connection was closed before it.
+    // Closing copied the rest back and removed the log.
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
     expectAllAnswers(file, count);
 }
@@ -98,8 +97,9 @@ TEST(StoreCheckpoint, LogPastTheThresholdIsCopiedInTheBackgroundAndThenReused) {
     const qint64 sizeBefore = fileSize(file);
     int saved = 0;
     // Just past the threshold, well short of where a save would copy the log itself.
-    while (fileSize(log) < checkpointFrames * frame * 11 / 10)
+    while (saved < 200 && fileSize(log) < checkpointFrames * frame * 11 / 10)
         saveAnswers(context, file, saved++, 1);
+    ASSERT_GE(fileSize(log), checkpointFrames * frame * 11 / 10) << "SQLite copied the log at commit";
     ASSERT_LT(fileSize(log), 2 * checkpointFrames * frame);
 
     // No further save: only the worker can copy the pages into the file, and it copies them all.
