@@ -1,11 +1,17 @@
 #include "WalCheckpointer.h"
 
+#include <thread>
+
 namespace {
 namespace Sql {
 const QByteArray busyTimeout = QByteArrayLiteral("PRAGMA busy_timeout=1000");
 const QByteArray synchronousFull = QByteArrayLiteral("PRAGMA synchronous=FULL");
 const QByteArray checkpointPassive = QByteArrayLiteral("PRAGMA wal_checkpoint(PASSIVE)");
 } // namespace Sql
+
+// A pass syncs the log and the file, and saves running meanwhile wait for the disk too: in a run of
+// saves, passes come no closer than this, each taking all the frames saved in between.
+constexpr std::chrono::milliseconds passInterval(10);
 } // namespace
 
 WalCheckpointer::WalCheckpointer(QString path) : m_path(std::move(path)) {
@@ -44,6 +50,7 @@ bool WalCheckpointer::openConnection() {
 }
 
 void WalCheckpointer::checkpoint() {
+    std::this_thread::sleep_until(m_lastPass + passInterval);
     // Cleared before the pass looks at the log: a save that commits after this point starts the
     // next pass itself, so no frame is left behind once saves stop.
     m_pending.store(false);
@@ -52,4 +59,5 @@ void WalCheckpointer::checkpoint() {
     // A failed or partial pass leaves the frames in the log, where every read still finds them,
     // for the next request.
     m_db.run(Sql::checkpointPassive);
+    m_lastPass = std::chrono::steady_clock::now();
 }

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 
 // Copies the write-ahead log of a store file back into the file on a thread of its own, over a
 // connection of its own, so that the connection that saves never runs a checkpoint. Checkpoints
@@ -29,6 +30,7 @@ private:
     QString m_path;
     // Used by one checkpoint at a time on the pool's thread, and by finish() once none runs.
     SqliteDatabase m_db;
+    std::chrono::steady_clock::time_point m_lastPass; // the pool's thread only
     QThreadPool m_pool;
     std::atomic<bool> m_pending{false}; // a pass is queued and has not yet looked at the log
     bool m_finished = false;
