@@ -38,20 +38,15 @@ RowLayout {
         implicitHeight: (markdown.empty ? progress.height : markdown.implicitHeight) + 2 * padding
         readonly property real padding: 16
         radius: 16
-        color: bubbleView.isResponse ? Colors.systemBackground : Colors.secondarySystemBackground
+        // An answer's tint is blended into its one background: a second, translucent rectangle of
+        // the bubble's size costs a blended fill on every frame that draws it.
+        color: bubbleView.isResponse
+               ? Qt.tint(Colors.systemBackground, Qt.rgba(bubbleView.themeBackground.r, bubbleView.themeBackground.g,
+                                                           bubbleView.themeBackground.b, bubbleView.themeBackground.a * 0.1))
+               : Colors.secondarySystemBackground
         border.width: 1
         border.color: Qt.rgba(Colors.placeholderText.r, Colors.placeholderText.g, Colors.placeholderText.b,
                               Colors.placeholderText.a * 0.5)
-
-        Rectangle {
-            // The answer's tint over the plain background.
-            anchors.fill: parent
-            anchors.margins: 1
-            radius: parent.radius - 1
-            visible: bubbleView.isResponse
-            color: bubbleView.themeBackground
-            opacity: 0.1
-        }
 
         Spinner {
             id: progress

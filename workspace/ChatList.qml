@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
 import Penmoria.Workspace
+import Penmoria.Markdown
 
 // The chat: the empty state while there are no bubbles, else every bubble in a plain column (each
-// built, tagged by its index), and the progress row while an answer streams in. It scrolls the last
+// built, tagged by its index; those far out of sight leave the scene graph), and the progress row while an answer streams in. It scrolls the last
 // bubble's bottom into view when the count changes, when a generation ends, and once a second while
 // one runs.
 Flickable {
@@ -37,7 +38,8 @@ Flickable {
             visible: list.bubbleCount === 0
         }
 
-        Column {
+        // A plain column of every bubble; those far out of sight are not drawn.
+        CulledColumn {
             id: bubbleList
             objectName: "bubbleList"
             width: parent.width

@@ -213,7 +213,9 @@ StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& 
     screen.eval(QStringLiteral("model.sendPrompt(chatProvider)"));
     screen.waitUntil(QStringLiteral("chatProvider.response !== ''"));
     const size_t firstSwap = g_swaps.size();
-    screen.waitUntil(QStringLiteral("!model.isLoading"));
+    // Checked every 50 ms: each check compiles a script expression on the GUI thread, which is the
+    // harness's cost, not the screen's.
+    screen.waitUntil(QStringLiteral("!model.isLoading"), 120000, 50);
     QTest::qWait(100);
     app.recording = false;
 

@@ -16,7 +16,10 @@ Item {
 
     default property alias content: holder.data
     property real contentHeight: 0
-    property real spaceBelow: frame.index === frame.view.count - 1 ? 0 : (frame.tight ? 4 : 12)
+    property real spaceBelow: frame.tight ? 4 : 12
+    // The view drops this much of the last row's space; it does not follow the row count, so a
+    // new row does not re-evaluate every row of a long answer.
+    property real spaceDroppedWhenLast: spaceBelow
     // The baseline of the first line, for the marker.
     property real firstBaseline: 0
     readonly property real quoteIndent: 14

@@ -42,6 +42,28 @@ bool sameRowKind(const MarkdownBlock& a, const MarkdownBlock& b) {
     return a.type == b.type;
 }
 
+QList<int> changedRoles(const MarkdownBlock& a, const MarkdownBlock& b) {
+    using Role = MarkdownBlockModel::Role;
+    QList<int> roles;
+    if (a.text != b.text)
+        roles << Role::RichTextRole << Qt::DisplayRole;
+    if (a.headingLevel != b.headingLevel)
+        roles << Role::HeadingLevelRole;
+    if (a.listDepth != b.listDepth)
+        roles << Role::ListDepthRole;
+    if (a.quoteDepth != b.quoteDepth)
+        roles << Role::QuoteDepthRole;
+    if (a.listMarker != b.listMarker)
+        roles << Role::ListMarkerRole;
+    if (a.taskState != b.taskState)
+        roles << Role::TaskStateRole;
+    if (a.tight != b.tight)
+        roles << Role::TightRole;
+    if (a.language != b.language)
+        roles << Role::LanguageRole;
+    return roles;
+}
+
 } // namespace
 
 MarkdownBlockModel::MarkdownBlockModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -222,11 +244,14 @@ void MarkdownBlockModel::replaceFrom(qsizetype first, QList<MarkdownBlock> rows)
     while (sameKind < common && sameRowKind(m_rows[first + sameKind], rows[sameKind]))
         ++sameKind;
 
+    // Changes name their roles: a streaming row usually changes its text alone, and a delegate then
+    // rewrites that one property instead of all of them.
     qsizetype runStart = -1;
+    QList<int> runRoles;
     auto flushRun = [&](qsizetype end) {
         if (runStart < 0)
             return;
-        Q_EMIT dataChanged(index(int(first + runStart)), index(int(first + end - 1)));
+        Q_EMIT dataChanged(index(int(first + runStart)), index(int(first + end - 1)), runRoles);
         runStart = -1;
     };
     for (qsizetype i = 0; i < sameKind; ++i) {
@@ -234,9 +259,14 @@ void MarkdownBlockModel::replaceFrom(qsizetype first, QList<MarkdownBlock> rows)
             flushRun(i);
             continue;
         }
+        const QList<int> roles = changedRoles(m_rows[first + i], rows[i]);
+        if (runStart >= 0 && roles != runRoles)
+            flushRun(i);
         m_rows[first + i] = std::move(rows[i]);
-        if (runStart < 0)
+        if (runStart < 0) {
             runStart = i;
+            runRoles = roles;
+        }
     }
     flushRun(sameKind);
 

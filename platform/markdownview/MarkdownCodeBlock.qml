@@ -10,6 +10,7 @@ MarkdownBlockFrame {
     required property string language
 
     spaceBelow: 16
+    spaceDroppedWhenLast: 0
     contentHeight: background.height
     firstBaseline: edit.y + edit.font.pixelSize
 

@@ -1,5 +1,10 @@
 #include "MarkdownItem.h"
 
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <limits>
+
 namespace {
 
 QString cssColor(const QColor& color) {
@@ -10,6 +15,12 @@ QString cssColor(const QColor& color) {
 
 MarkdownItem::MarkdownItem(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, false);
+    m_nextRefresh.setSingleShot(true);
+    m_nextRefresh.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextRefresh, &QTimer::timeout, this, [this] {
+        if (m_dirty)
+            polish();
+    });
 }
 
 void MarkdownItem::setText(const QString& text) {
@@ -93,10 +104,24 @@ MarkdownBlockBuilder::Style MarkdownItem::style() const {
     return style;
 }
 
+// Two thirds of a refresh: the window itself waits a few milliseconds between an update request
+// and its frame, so rebuilds this far apart land about one per refresh.
+int MarkdownItem::refreshIntervalMs() const {
+    const QScreen* screen = window() ? window()->screen() : nullptr;
+    const qreal rate = screen ? screen->refreshRate() : 0;
+    return rate >= 1 ? int(2 * 1000 / (3 * rate)) : 11;
+}
+
 void MarkdownItem::schedule() {
     m_dirty = true;
-    if (isComponentComplete())
+    if (!isComponentComplete() || m_nextRefresh.isActive())
+        return;
+    const qint64 since = m_sinceRebuild.isValid() ? m_sinceRebuild.elapsed() : std::numeric_limits<qint64>::max();
+    const int interval = refreshIntervalMs();
+    if (since >= interval)
         polish();
+    else
+        m_nextRefresh.start(int(interval - since));
 }
 
 void MarkdownItem::componentComplete() {
@@ -109,6 +134,7 @@ void MarkdownItem::updatePolish() {
     if (!m_dirty)
         return;
     m_dirty = false;
+    m_sinceRebuild.start();
     m_blocks.setStyle(style());
     m_blocks.setMarkdown(m_text);
     ++m_rebuildCount;

@@ -4,13 +4,16 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 // The Markdown of one message as an item: its blocks are drawn by MarkdownView.qml. However often
 // the text changes, the blocks are rebuilt at most once per frame, in the polish step before the
-// frame is drawn.
+// frame is drawn, and about once per refresh of the screen at most: a render loop without vertical
+// sync may draw far more often than the screen shows.
 class MarkdownItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -69,6 +72,7 @@ protected:
 
 private:
     void schedule();
+    int refreshIntervalMs() const;
     void readSource();
     template <typename T> void setStyleValue(T& field, const T& value) {
         if (field == value)
@@ -92,4 +96,6 @@ private:
     qreal m_codeLineSpacing = 3.0;
     bool m_dirty = true;
     int m_rebuildCount = 0;
+    QElapsedTimer m_sinceRebuild;
+    QTimer m_nextRefresh;
 };

@@ -15,18 +15,30 @@ MarkdownItem {
     property color selectionColor: Qt.rgba(0.04, 0.52, 1, 0.35)
     readonly property real codePixelSize: font.pixelSize * 0.85
     readonly property int count: blockRepeater.count
+    property Item lastBlock: null
 
-    implicitHeight: column.implicitHeight
+    implicitHeight: column.implicitHeight - (lastBlock ? lastBlock.spaceDroppedWhenLast : 0)
     codeLineSpacing: codePixelSize * 0.225
     tableBorderColor: Qt.rgba(secondaryColor.r, secondaryColor.g, secondaryColor.b, 0.5)
 
-    Column {
+    Connections {
+        target: markdownView.blocks
+        function onParsed() { markdownView.findLastBlock() }
+    }
+
+    function findLastBlock() {
+        lastBlock = blockRepeater.count > 0 ? blockRepeater.itemAt(blockRepeater.count - 1) : null
+    }
+
+    CulledColumn {
         id: column
         width: markdownView.width
 
         Repeater {
             id: blockRepeater
             model: markdownView.blocks
+            onItemAdded: markdownView.findLastBlock()
+            onItemRemoved: markdownView.findLastBlock()
             delegate: DelegateChooser {
                 role: "blockType"
                 DelegateChoice {

@@ -119,6 +119,35 @@ TEST(MarkdownBlockModel, AppendingToTheLastParagraphChangesOnlyThatRow) {
     EXPECT_EQ(model.blocks().last().type, BlockType::codeBlock);
 }
 
+TEST(MarkdownBlockModel, ChangesNameTheRolesThatChanged) {
+    MarkdownBlockModel model;
+    model.setMarkdown(QStringLiteral("Intro.\n\n- one\n- tw"));
+    ASSERT_EQ(model.rowCount(), 3);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // Text growing inside the last item changes that row's text and nothing else.
+    model.setMarkdown(QStringLiteral("Intro.\n\n- one\n- two"));
+    ASSERT_EQ(changed.size(), 1);
+    const QList<int> textOnly = changed[0][2].value<QList<int>>();
+    EXPECT_TRUE(textOnly.contains(MarkdownBlockModel::RichTextRole));
+    EXPECT_FALSE(textOnly.contains(MarkdownBlockModel::ListMarkerRole));
+    EXPECT_FALSE(textOnly.contains(MarkdownBlockModel::TightRole));
+
+    // A blank line makes the list loose: every item's spacing changes, their text does not, and
+    // a view that only listens to the named roles still sees it.
+    changed.clear();
+    model.setMarkdown(QStringLiteral("Intro.\n\n- one\n\n- two"));
+    ASSERT_FALSE(changed.isEmpty());
+    QList<int> roles;
+    int lowest = INT_MAX;
+    for (const QList<QVariant>& signal : changed) {
+        roles += signal[2].value<QList<int>>();
+        lowest = std::min(lowest, signal[0].toModelIndex().row());
+    }
+    EXPECT_EQ(lowest, 1);
+    EXPECT_TRUE(roles.contains(MarkdownBlockModel::TightRole));
+    EXPECT_EQ(model.blocks(), fullRows(QStringLiteral("Intro.\n\n- one\n\n- two")));
+}
+
 TEST(MarkdownBlockModel, LinkDefinitionsApplyAcrossTheWholeText) {
     // A definition reaches links before and after it, however far apart they are streamed.
     for (const QString& text :

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+// Children stacked top to bottom in the order of their stacking, like Column, for long stacks:
+// placing n children costs n steps (Column compares every child with every other), and children
+// farther than half a screen from what the nearest clipping ancestor (the chat's scroll view)
+// shows are hidden, so only what is near the screen is in the scene graph. Every child is placed
+// and takes its room whether it is shown or not; children of no height take no spacing.
+class CulledColumn : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal spacing READ spacing WRITE setSpacing NOTIFY layoutChanged)
+    Q_PROPERTY(qreal padding READ padding WRITE setPadding NOTIFY layoutChanged)
+public:
+    explicit CulledColumn(QQuickItem* parent = nullptr);
+
+    qreal spacing() const { return m_spacing; }
+    void setSpacing(qreal spacing);
+    qreal padding() const { return m_padding; }
+    void setPadding(qreal padding);
+
+Q_SIGNALS:
+    void layoutChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void updatePolish() override;
+
+private:
+    void cull();
+    void watchFrames(QQuickWindow* window);
+
+    qreal m_spacing = 0;
+    qreal m_padding = 0;
+    QPointer<QQuickItem> m_clip;
+    QMetaObject::Connection m_frame;
+};
