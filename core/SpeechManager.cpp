@@ -10,8 +10,8 @@ SpeechManager::SpeechManager(QObject* parent)
 
 SpeechManager::SpeechManager(std::unique_ptr<SpeechSynthesizer> synthesizer, AudioSession& audioSession,
                              QObject* parent)
-    : QObject(parent), m_synthesizer(std::move(synthesizer)), m_audioSession(audioSession) {
-    m_defaultVoice = SpeechVoices::forLanguage(m_synthesizer->speechVoices(), QLocale().name());
+    : QObject(parent), m_synthesizer(std::move(synthesizer)), m_audioSession(audioSession),
+      m_localeIdentifier(QLocale().name()) {
 
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == selectedVoiceIDKey)
@@ -59,11 +59,20 @@ void SpeechManager::setSelectedVoicePitch(double pitch) {
     UserDefaults::standard().setValue(selectedVoicePitchKey, pitch);
 }
 
+const std::optional<SpeechVoice>& SpeechManager::defaultVoice() const {
+    if (!m_defaultVoiceResolved) {
+        m_defaultVoice = m_synthesizer->voiceForLanguage(m_localeIdentifier);
+        m_defaultVoiceResolved = true;
+    }
+    return m_defaultVoice;
+}
+
 QString SpeechManager::currentVoiceID() const {
     const QString selected = selectedVoiceID();
     if (!selected.isEmpty())
         return selected;
-    return m_defaultVoice ? m_defaultVoice->identifier : QString();
+    const std::optional<SpeechVoice>& fallback = defaultVoice();
+    return fallback ? fallback->identifier : QString();
 }
 
 QList<SpeechVoice> SpeechManager::speechVoices() const {
@@ -82,7 +91,7 @@ void SpeechManager::speakWith(const QString& text, const std::optional<QString>&
     // The earlier utterance is not stopped: callers only speak while idle.
     m_utterance = SpeechUtterance{text, std::nullopt, 0.5f, 1.0f};
     const QString identifier = voiceIdentifier ? *voiceIdentifier : currentVoiceID();
-    m_utterance->voice = SpeechVoices::withIdentifier(m_synthesizer->speechVoices(), identifier);
+    m_utterance->voice = m_synthesizer->voiceWithIdentifier(identifier);
     m_utterance->rate = float(selectedVoiceSpeed());
     m_utterance->pitchMultiplier = float(selectedVoicePitch());
 

@@ -56,7 +56,9 @@ public:
     QList<SpeechVoice> speechVoices() const;
 
     const std::optional<SpeechUtterance>& utterance() const { return m_utterance; }
-    const std::optional<SpeechVoice>& defaultVoice() const { return m_defaultVoice; }
+    // The voice of the locale current at construction; looked up at first use, since a lookup asks
+    // the engine.
+    const std::optional<SpeechVoice>& defaultVoice() const;
     SpeechSynthesizer& synthesizer() const { return *m_synthesizer; }
 
 Q_SIGNALS:
@@ -73,6 +75,8 @@ private:
     std::unique_ptr<SpeechSynthesizer> m_synthesizer;
     AudioSession& m_audioSession;
     std::optional<SpeechUtterance> m_utterance;
-    std::optional<SpeechVoice> m_defaultVoice;
+    QString m_localeIdentifier;
+    mutable std::optional<SpeechVoice> m_defaultVoice;
+    mutable bool m_defaultVoiceResolved = false;
     bool m_isSpeaking = false;
 };

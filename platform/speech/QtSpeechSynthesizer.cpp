@@ -3,6 +3,7 @@
 #include "SpeechMapping.h"
 
 #include <QLocale>
+#include <QSet>
 
 std::unique_ptr<SpeechSynthesizer> SpeechSynthesizer::makeSystem(QObject* parent) {
     return std::make_unique<QtSpeechSynthesizer>(QtSpeechSynthesizer::preferredEngine(), parent);
@@ -41,37 +42,77 @@ bool QtSpeechSynthesizer::isAvailable() const {
     return m_tts->errorReason() != QTextToSpeech::ErrorReason::Initialization;
 }
 
-void QtSpeechSynthesizer::loadVoices() const {
-    if (m_voicesLoaded)
-        return;
-    m_voicesLoaded = true;
+QList<SpeechVoice> QtSpeechSynthesizer::voicesIn(const QList<QLocale>& locales) const {
+    QList<SpeechVoice> result;
+    QSet<QString> seen;
     const QLocale current = m_tts->locale();
     const QVoice currentVoice = m_tts->voice();
-    for (const QLocale& locale : m_tts->availableLocales()) {
-        m_tts->setLocale(locale);
-        for (const QVoice& voice : m_tts->availableVoices()) {
-            const QString language = voice.locale().bcp47Name();
-            const QString identifier = m_engine % QLatin1Char(':') % language % QLatin1Char(':') % voice.name();
-            if (m_engineVoices.contains(identifier))
-                continue;
-            m_engineVoices.insert(identifier, voice);
-            m_voices.append(SpeechVoice{identifier, voice.name(), language});
+    bool switched = false;
+    for (const QLocale& locale : locales) {
+        if (!m_localeVoices.contains(locale)) {
+            m_tts->setLocale(locale);
+            switched = true;
+            QList<SpeechVoice> listed;
+            for (const QVoice& voice : m_tts->availableVoices()) {
+                const QString language = voice.locale().bcp47Name();
+                const QString identifier = m_engine % QLatin1Char(':') % language % QLatin1Char(':') % voice.name();
+                if (!m_engineVoices.contains(identifier))
+                    m_engineVoices.insert(identifier, voice);
+                listed.append(SpeechVoice{identifier, voice.name(), language});
+            }
+            m_localeVoices.insert(locale, listed);
+        }
+        for (const SpeechVoice& voice : m_localeVoices.value(locale)) {
+            if (!seen.contains(voice.identifier)) {
+                seen.insert(voice.identifier);
+                result.append(voice);
+            }
         }
     }
-    m_tts->setLocale(current);
-    if (currentVoice != QVoice())
-        m_tts->setVoice(currentVoice);
+    if (switched) {
+        m_tts->setLocale(current);
+        if (currentVoice != QVoice())
+            m_tts->setVoice(currentVoice);
+    }
+    return result;
 }
 
 QList<SpeechVoice> QtSpeechSynthesizer::speechVoices() const {
-    loadVoices();
-    return m_voices;
+    if (!m_allVoices)
+        m_allVoices = voicesIn(m_tts->availableLocales());
+    return *m_allVoices;
+}
+
+std::optional<SpeechVoice> QtSpeechSynthesizer::voiceWithIdentifier(const QString& identifier) const {
+    // "engine:language:name"; the name may itself hold colons.
+    const qsizetype engineEnd = identifier.indexOf(QLatin1Char(':'));
+    const qsizetype languageEnd = identifier.indexOf(QLatin1Char(':'), engineEnd + 1);
+    if (engineEnd < 0 || languageEnd < 0 || QStringView(identifier).left(engineEnd) != m_engine)
+        return std::nullopt;
+    const QString language = identifier.mid(engineEnd + 1, languageEnd - engineEnd - 1);
+    QList<QLocale> locales;
+    for (const QLocale& locale : m_tts->availableLocales()) {
+        if (locale.bcp47Name() == language)
+            locales.append(locale);
+    }
+    return SpeechVoices::withIdentifier(voicesIn(locales), identifier);
+}
+
+std::optional<SpeechVoice> QtSpeechSynthesizer::voiceForLanguage(const QString& localeIdentifier) const {
+    const QString language = SpeechVoices::primaryLanguage(localeIdentifier);
+    QList<QLocale> locales;
+    for (const QLocale& locale : m_tts->availableLocales()) {
+        if (SpeechVoices::primaryLanguage(locale.bcp47Name()) == language)
+            locales.append(locale);
+    }
+    return SpeechVoices::forLanguage(voicesIn(locales), localeIdentifier);
 }
 
 void QtSpeechSynthesizer::speak(const SpeechUtterance& utterance) {
-    loadVoices();
     QVoice voice = m_defaultVoice;
     if (utterance.voice) {
+        if (!m_engineVoices.contains(utterance.voice->identifier))
+            (void)voiceWithIdentifier(utterance.voice->identifier);
         const auto found = m_engineVoices.constFind(utterance.voice->identifier);
         if (found != m_engineVoices.cend())
             voice = *found;

@@ -3,8 +3,10 @@
 #include "SpeechSynthesizer.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QTextToSpeech>
 #include <QVoice>
+#include <optional>
 
 // SpeechSynthesizer over QTextToSpeech. QTextToSpeech 6.4 reports only state changes, so start is
 // the move into Speaking and the end is the move out of it: a cancel when stopSpeaking asked for it
@@ -24,14 +26,20 @@ public:
 
     void speak(const SpeechUtterance& utterance) override;
     void stopSpeaking() override;
+    // All voices: walks every engine locale on first use (seconds with speech-dispatcher), then cached.
     QList<SpeechVoice> speechVoices() const override;
+    // These two visit only the locales of the wanted language, so speaking never walks them all.
+    std::optional<SpeechVoice> voiceWithIdentifier(const QString& identifier) const override;
+    std::optional<SpeechVoice> voiceForLanguage(const QString& localeIdentifier) const override;
 
 Q_SIGNALS:
     // The engine's own description of a failure (no audio device, lost connection, ...).
     void engineError(const QString& description);
 
 private:
-    void loadVoices() const;
+    // The voices listed under these engine locales, in order and without repeats. The engine lists
+    // voices per locale only, so each locale not seen before costs a switch of the engine's locale.
+    QList<SpeechVoice> voicesIn(const QList<QLocale>& locales) const;
     void onStateChanged(QTextToSpeech::State state);
 
     QTextToSpeech* m_tts;
@@ -39,8 +47,7 @@ private:
     QVoice m_defaultVoice;
     bool m_speaking = false;
     bool m_stopRequested = false;
-    // Built on first use: QTextToSpeech lists voices per locale, so listing all means walking them.
-    mutable bool m_voicesLoaded = false;
-    mutable QList<SpeechVoice> m_voices;
+    mutable std::optional<QList<SpeechVoice>> m_allVoices;
+    mutable QHash<QLocale, QList<SpeechVoice>> m_localeVoices;
     mutable QHash<QString, QVoice> m_engineVoices;
 };

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <memory>
+#include <optional>
 
 // Speaks utterances and reports their start and their end. didStart comes when speech begins;
 // didFinish when an utterance has been spoken to its end; didCancel when it was stopped (or the
@@ -21,6 +22,15 @@ public:
     virtual void stopSpeaking() = 0;
     // The installed voices of this synthesizer.
     virtual QList<SpeechVoice> speechVoices() const = 0;
+    // One voice, without listing all of them where the engine allows (listing can take seconds).
+    // An empty or unknown identifier gives none.
+    virtual std::optional<SpeechVoice> voiceWithIdentifier(const QString& identifier) const {
+        return SpeechVoices::withIdentifier(speechVoices(), identifier);
+    }
+    // The voice for a locale identifier, chosen as SpeechVoices::forLanguage does.
+    virtual std::optional<SpeechVoice> voiceForLanguage(const QString& localeIdentifier) const {
+        return SpeechVoices::forLanguage(speechVoices(), localeIdentifier);
+    }
 
     // The desktop's synthesizer (QTextToSpeech on the preferred engine).
     static std::unique_ptr<SpeechSynthesizer> makeSystem(QObject* parent = nullptr);

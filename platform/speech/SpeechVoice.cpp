@@ -25,14 +25,18 @@ QString normalisedTag(const QString& tag) {
     return result.toLower();
 }
 
-QString primaryLanguage(const QString& normalised) {
+QString primaryOfNormalised(const QString& normalised) {
     return normalised.section(QLatin1Char('-'), 0, 0);
 }
 } // namespace
 
+QString primaryLanguage(const QString& localeIdentifier) {
+    return primaryOfNormalised(normalisedTag(localeIdentifier));
+}
+
 std::optional<SpeechVoice> forLanguage(const QList<SpeechVoice>& voices, const QString& localeIdentifier) {
     const QString wanted = normalisedTag(localeIdentifier);
-    const QString wantedLanguage = primaryLanguage(wanted);
+    const QString wantedLanguage = primaryOfNormalised(wanted);
     if (wantedLanguage.size() < 2 || wantedLanguage == QLatin1String("c") || wantedLanguage == QLatin1String("posix"))
         return std::nullopt;
     for (const SpeechVoice& voice : voices) {
@@ -40,7 +44,7 @@ std::optional<SpeechVoice> forLanguage(const QList<SpeechVoice>& voices, const Q
             return voice;
     }
     for (const SpeechVoice& voice : voices) {
-        if (primaryLanguage(normalisedTag(voice.language)) == wantedLanguage)
+        if (primaryLanguage(voice.language) == wantedLanguage)
             return voice;
     }
     return std::nullopt;

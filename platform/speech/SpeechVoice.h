@@ -30,4 +30,7 @@ std::optional<SpeechVoice> withIdentifier(const QList<SpeechVoice>& voices, cons
 // language and region, else the first of the same language. "C" and the like give none.
 std::optional<SpeechVoice> forLanguage(const QList<SpeechVoice>& voices, const QString& localeIdentifier);
 
+// The primary language subtag of a locale identifier or tag, lower-cased: "en" for "en_US.UTF-8".
+QString primaryLanguage(const QString& localeIdentifier);
+
 } // namespace SpeechVoices

@@ -21,7 +21,10 @@ public:
             Q_EMIT didCancel();
         }
     }
-    QList<SpeechVoice> speechVoices() const override { return m_voices; }
+    QList<SpeechVoice> speechVoices() const override {
+        ++voiceListings;
+        return m_voices;
+    }
 
     void start() {
         speaking = true;
@@ -34,6 +37,7 @@ public:
 
     QList<SpeechUtterance> spoken;
     int stopCount = 0;
+    mutable int voiceListings = 0;
     bool speaking = false;
 
 private:

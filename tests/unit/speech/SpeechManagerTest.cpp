@@ -58,6 +58,14 @@ TEST_F(SpeechManagerTest, CurrentVoiceIsTheChosenOneElseTheLocalesElseEmpty) {
     EXPECT_EQ(noFrenchVoice->currentVoiceID(), QString());
 }
 
+TEST_F(SpeechManagerTest, CreationAsksTheSynthesizerForNoVoice) {
+    auto manager = makeManager();
+    EXPECT_EQ(synth->voiceListings, 0);
+    // The default voice is that of the locale current at creation, even when looked up later.
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    EXPECT_EQ(manager->currentVoiceID(), american.identifier);
+}
+
 TEST_F(SpeechManagerTest, SpeakHandsStoredSpeedAndPitchUnchanged) {
     UserDefaults::standard().setValue(QStringLiteral("selectedVoiceSpeed"), 0.3);
     UserDefaults::standard().setValue(QStringLiteral("selectedVoicePitch"), 0.3);

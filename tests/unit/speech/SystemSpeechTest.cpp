@@ -11,6 +11,10 @@
 
 namespace {
 
+// The in-process engine: a speech daemon with no audio device behind it can hang a test run, and the
+// daemon is shared with whatever else runs on the machine.
+QString systemEngine() { return QStringLiteral("flite"); }
+
 // Why this desktop cannot speak, or none when it has an engine that initialises with a voice.
 std::optional<std::string> missingEngine(const QtSpeechSynthesizer& synth) {
     const std::string engine = synth.engine().toStdString();
@@ -24,10 +28,10 @@ std::optional<std::string> missingEngine(const QtSpeechSynthesizer& synth) {
 }
 
 TEST(SystemSpeech, VoiceIdentifiersAreStableAndUnique) {
-    QtSpeechSynthesizer first;
+    QtSpeechSynthesizer first(systemEngine());
     if (const auto reason = missingEngine(first))
         GTEST_SKIP() << *reason;
-    QtSpeechSynthesizer second;
+    QtSpeechSynthesizer second(systemEngine());
     const QList<SpeechVoice> voices = first.speechVoices();
     EXPECT_EQ(second.speechVoices(), voices);
     for (const SpeechVoice& voice : voices) {
@@ -44,7 +48,7 @@ TEST(SystemSpeech, VoiceIdentifiersAreStableAndUnique) {
 
 TEST(SystemSpeech, SpeaksAShortTextToTheEnd) {
     TestSandbox sandbox;
-    auto owned = std::make_unique<QtSpeechSynthesizer>();
+    auto owned = std::make_unique<QtSpeechSynthesizer>(systemEngine());
     QtSpeechSynthesizer* synth = owned.get();
     if (const auto reason = missingEngine(*synth))
         GTEST_SKIP() << *reason;
