@@ -1,42 +1,21 @@
 #include "AIModel.h"
 
+#include "EnumRawValues.h"
+
 #include <algorithm>
 
 namespace ModelTypes {
-QList<ModelType> allCases() {
-    QList<ModelType> cases;
-    const QMetaEnum meta = QMetaEnum::fromType<ModelType>();
-    for (int i = 0; i < meta.keyCount(); ++i)
-        cases << static_cast<ModelType>(meta.value(i));
-    return cases;
-}
-QString rawValue(ModelType type) {
-    return QString::fromLatin1(QMetaEnum::fromType<ModelType>().valueToKey(int(type)));
-}
-std::optional<ModelType> fromRawValue(const QString& raw) {
-    bool ok = false;
-    const int v = QMetaEnum::fromType<ModelType>().keyToValue(raw.toUtf8().constData(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return static_cast<ModelType>(v);
-}
+QList<ModelType> allCases() { return EnumRawValues::allCases<ModelType>(); }
+QString rawValue(ModelType type) { return EnumRawValues::rawValue(type); }
+std::optional<ModelType> fromRawValue(const QString& raw) { return EnumRawValues::fromRawValue<ModelType>(raw); }
 int position(ModelType type) { return int(type); }
 } // namespace ModelTypes
 
 namespace AIModelProviders {
-QList<AIModelProvider> allCases() {
-    return {AIModelProvider::openAI, AIModelProvider::spaceXAI, AIModelProvider::anthropic,
-            AIModelProvider::google};
-}
-QString rawValue(AIModelProvider provider) {
-    return QString::fromLatin1(QMetaEnum::fromType<AIModelProvider>().valueToKey(int(provider)));
-}
+QList<AIModelProvider> allCases() { return EnumRawValues::allCases<AIModelProvider>(); }
+QString rawValue(AIModelProvider provider) { return EnumRawValues::rawValue(provider); }
 std::optional<AIModelProvider> fromRawValue(const QString& raw) {
-    bool ok = false;
-    const int v = QMetaEnum::fromType<AIModelProvider>().keyToValue(raw.toUtf8().constData(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return static_cast<AIModelProvider>(v);
+    return EnumRawValues::fromRawValue<AIModelProvider>(raw);
 }
 QString displayName(AIModelProvider provider) {
     switch (provider) {
