@@ -153,12 +153,3 @@ BENCHMARK(SaveOneAnswer)->Arg(0)->Arg(1)->Iterations(2000)->Unit(benchmark::kMil
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

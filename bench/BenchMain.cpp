@@ -1,7 +1,8 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
-// The end-to-end benchmark needs an event loop; the parser ones do not mind one.
+// Every benchmark runs inside a QGuiApplication: the end-to-end ones need its event loop and the
+// rest do not mind one.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
