@@ -1,22 +1,12 @@
 #include "HtmlText.h"
 
+#include "DetachedTextDocument.h"
 #include "Windows1252.h"
 
 #include <QStringDecoder>
-#include <QTextDocument>
 
 namespace HtmlText {
 namespace {
-
-// A file from outside must not make us read other files: <link href> and <img src> would
-// otherwise be loaded from disk while the HTML is read.
-class DetachedDocument : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int, const QUrl&) override { return {}; }
-};
 
 QString decode(const QByteArray& html) {
     const std::optional<QStringConverter::Encoding> declared = QStringConverter::encodingForHtml(html);
@@ -32,7 +22,7 @@ QString decode(const QByteArray& html) {
 } // namespace
 
 QString plainText(const QByteArray& html) {
-    DetachedDocument document;
+    DetachedTextDocument document;
     document.setHtml(decode(html));
     return document.toPlainText();
 }

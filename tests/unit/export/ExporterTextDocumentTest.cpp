@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "../markdown/QStringPrinter.h"
+#include "QtPrinters.h"
 
 namespace {
 

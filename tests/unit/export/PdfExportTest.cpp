@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../markdown/QStringPrinter.h"
+#include "QtPrinters.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../markdown/QStringPrinter.h"
+#include "QtPrinters.h"
 
 namespace {
 

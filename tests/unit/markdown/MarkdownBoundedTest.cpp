@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QStringPrinter.h"
+#include "QtPrinters.h"
 
 #include <optional>
 

@@ -6,7 +6,7 @@
 #include <cmark-gfm.h>
 #include <gtest/gtest.h>
 
-#include "QStringPrinter.h"
+#include "QtPrinters.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "PNContent.h"
 #include "PenmoriaVM.h"
 #include "PersistenceController.h"
+#include "QtPrinters.h"
 #include "ReviewRequest.h"
 #include "RouteConfiguration.h"
 #include "TempDir.h"
@@ -25,10 +26,6 @@ using namespace std::chrono_literals;
 using Server = LoopbackProviderServer;
 
 // Readable texts in assertion messages.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 const QString chatPath = QStringLiteral("/v1/chat/completions");
