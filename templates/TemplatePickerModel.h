@@ -1,0 +1,92 @@
+#pragma once
+
+#include "PNTemplate.h"
+#include "Template.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class FetchedResultsModel;
+class ObjectContext;
+class TemplateDetailVM;
+
+// The template picker's grid as rows for a list view: a header row per section shown ("Custom",
+// "Tools", "All Templates") followed by rows of `columns` tiles. Only rows near the viewport are
+// built by the view, and a row's tiles are read when the row is. The "Custom" section is a live
+// fetch of the stored templates, newest first, and follows every save, rename and deletion.
+//
+// Each section is filtered by a plain lower-cased substring test of the untrimmed search text:
+// custom templates by title (absent counts as empty), catalogue templates by name.
+class TemplatePickerModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
+    Q_PROPERTY(bool noResults READ noResults NOTIFY rowsRebuilt)
+    Q_PROPERTY(int storedCustomCount READ storedCustomCount NOTIFY rowsRebuilt)
+public:
+    enum Role { isHeaderRole = Qt::UserRole + 1, headerRole, headerTopInsetRole, tilesRole };
+
+    explicit TemplatePickerModel(QObject* parent = nullptr);
+    explicit TemplatePickerModel(ObjectContext& context, QObject* parent = nullptr);
+    ~TemplatePickerModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    int columns() const { return m_columns; }
+    void setColumns(int columns);
+    bool noResults() const { return m_tiles.isEmpty(); }
+    // Stored custom templates whatever the search shows; the "Tools" header is inset when any.
+    int storedCustomCount() const;
+
+    QList<PNTemplatePtr> filteredCustomTemplates() const;
+    QList<Template> filteredMainTemplates() const;
+    // In display order: sorted by name, stable, by character values.
+    QList<Template> filteredAllTemplates() const;
+
+    // The template a custom tile shows: a new id, the record's prompt or "NA", its title or "Untitled".
+    static Template customTile(const PNTemplate& record);
+    // The tile's title: the prompt when the name is "Untitled" or empty, else the name.
+    static QString tileTitle(const Template& tile);
+
+    // A fill-in screen's view model for a tile: the record's prompt (or empty) and title (or
+    // "Untitled") for a custom one, the catalogue template's prompt and name otherwise.
+    Q_INVOKABLE TemplateDetailVM* makeDetail(int tile) const;
+
+Q_SIGNALS:
+    void searchTextChanged();
+    void columnsChanged();
+    void rowsRebuilt();
+
+private:
+    struct Tile {
+        Template shown;
+        PNTemplatePtr record;
+    };
+    struct Row {
+        QString header; // empty for a row of tiles
+        int topInset = 0;
+        int firstTile = 0;
+        int tileCount = 0;
+    };
+
+    void rebuild();
+    void addSection(const QString& header, int topInset, QList<Tile> tiles);
+
+    ObjectContext& m_context;
+    std::unique_ptr<FetchedResultsModel> m_custom;
+    const QList<Template> m_mainTemplates = Template::mainTemplates();
+    const QList<Template> m_allTemplates = Template::allTemplates();
+    QString m_searchText;
+    int m_columns = 1;
+    QList<Tile> m_tiles;
+    QList<Row> m_rows;
+};
