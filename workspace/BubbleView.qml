@@ -67,6 +67,9 @@ RowLayout {
             sourceModel: bubbleView.vm.chatBubbles
             sourceRow: bubbleView.row
             sourceRole: "text"
+            // Only the answer being generated grows; when it ends its blocks are rebuilt whole.
+            streaming: bubbleView.isResponse && bubbleView.vm.isLoading
+                       && bubbleView.row === bubbleView.vm.chatBubbles.count - 1
             font.family: Fonts.appBody.family
             font.pixelSize: 17
             font.weight: bubbleView.isResponse ? Font.Medium : Font.Normal

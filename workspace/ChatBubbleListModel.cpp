@@ -28,7 +28,8 @@ QHash<int, QByteArray> ChatBubbleListModel::roleNames() const {
 }
 
 int ChatBubbleListModel::rowOf(const ChatBubble* bubble) const {
-    for (int row = 0; row < count(); ++row) {
+    // Asked for the streaming answer with every piece: it is the last row, or near it.
+    for (int row = count() - 1; row >= 0; --row) {
         if (m_bubbles.at(row).get() == bubble)
             return row;
     }

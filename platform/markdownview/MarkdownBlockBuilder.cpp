@@ -181,20 +181,24 @@ private:
         return m_result.rows.last();
     }
 
-    QString codeRichText(QString code) const {
-        code.remove(QLatin1Char('\r'));
-        if (code.endsWith(QLatin1Char('\n')))
-            code.chop(1);
+    QString codeRichText(const QString& code) const {
         return QStringLiteral("<div style=\"white-space:pre-wrap; -qt-line-height-type:line-distance; line-height:")
-               + QString::number(m_style.codeLineSpacing, 'f', 2) + QStringLiteral("px\">") + escaped(code)
+               + QString::number(m_style.codeLineSpacing, 'f', 2) + QStringLiteral("px\">") + preformattedBody(code)
                + QStringLiteral("</div>");
     }
 
-    static QString preformatted(QString text) {
+    static QString preformatted(const QString& text) {
+        return QStringLiteral("<div style=\"white-space:pre-wrap\">") + preformattedBody(text) + QStringLiteral("</div>");
+    }
+
+    // Qt's HTML reader drops the line feed right after a block's opening tag and the one right
+    // before its end, as browsers do for <pre>. cmark ends a code block's text with a line feed;
+    // one more in front keeps blank first and last lines as written.
+    static QString preformattedBody(QString text) {
         text.remove(QLatin1Char('\r'));
-        if (text.endsWith(QLatin1Char('\n')))
-            text.chop(1);
-        return QStringLiteral("<div style=\"white-space:pre-wrap\">") + escaped(text) + QStringLiteral("</div>");
+        if (!text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+        return QLatin1Char('\n') + escaped(text);
     }
 
     QString tableRichText(cmark_node* table) const {
@@ -262,7 +266,8 @@ QString inlineRichText(cmark_node* container, const Style& style) {
             html += QStringLiteral("<br/>");
             break;
         case CMARK_NODE_CODE:
-            html += QStringLiteral("<code style=\"background-color:") + style.inlineCodeBackground
+            // pre-wrap: a span's leading space, a span of spaces only and runs of spaces stay as written.
+            html += QStringLiteral("<code style=\"white-space:pre-wrap; background-color:") + style.inlineCodeBackground
                     + QStringLiteral("\">") + escaped(literal(node)) + QStringLiteral("</code>");
             break;
         case CMARK_NODE_EMPH:

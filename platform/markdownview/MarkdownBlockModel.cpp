@@ -31,11 +31,26 @@ bool isBlank(QStringView line) {
     return true;
 }
 
-// A link reference definition anywhere applies to the whole text, so text holding one is always
-// parsed whole. Lines that merely look like one only cost speed.
+// A link reference definition anywhere applies to the whole text, so text that may hold one is
+// parsed whole. A definition starts a line (inside its quotes and list items) with `[`, and its
+// label, which may span lines and hold escaped brackets but no blank line, ends in `]:`. Text that
+// merely looks like one only costs speed.
 bool mayDefineLinkReference(QStringView text) {
-    static const QRegularExpression definition(QStringLiteral(R"((?m)^[ \t>*+\-0-9.)]*\[[^\]\n]*\]:)"));
-    return definition.match(text).hasMatch();
+    static const QRegularExpression labelStart(QStringLiteral(R"((?m)^[ \t>*+\-0-9.)]*\[)"));
+    QRegularExpressionMatchIterator starts = labelStart.globalMatch(text);
+    while (starts.hasNext()) {
+        const QRegularExpressionMatch start = starts.next();
+        // Labels are at most 999 characters.
+        const QStringView label = text.mid(start.capturedEnd(), 1001);
+        const qsizetype end = label.indexOf(QStringLiteral("]:"));
+        if (end < 0)
+            continue;
+        static const QRegularExpression blankLine(QStringLiteral(R"(\n[ \t]*\r?\n)"));
+        const qsizetype blank = label.indexOf(blankLine);
+        if (blank < 0 || blank > end)
+            return true;
+    }
+    return false;
 }
 
 bool sameRowKind(const MarkdownBlock& a, const MarkdownBlock& b) {
@@ -112,25 +127,38 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const {
 }
 
 void MarkdownBlockModel::setMarkdown(const QString& markdown) {
-    if (m_shownValid && markdown == m_text)
+    const bool grows = m_hasText && markdown.size() >= m_text.size() && markdown.startsWith(m_text);
+    if (grows && markdown.size() == m_text.size() && !m_wholeNeeded)
         return;
-    m_text = markdown;
-    m_shownValid = true;
+    m_hasText = true;
+    if (grows) {
+        m_text.append(QStringView(markdown).mid(m_text.size()));
+    } else {
+        m_text = QString(markdown.constData(), markdown.size());
+        m_replaced = true;
+    }
+    ++m_version;
     // A parse in flight picks up the newest text when it lands.
     if (!m_inFlight)
         run();
+}
+
+void MarkdownBlockModel::setStreaming(bool streaming) {
+    if (streaming == m_streaming)
+        return;
+    m_streaming = streaming;
+    if (!streaming)
+        m_wholeNeeded = true;
 }
 
 void MarkdownBlockModel::setStyle(const MarkdownBlockBuilder::Style& style) {
     if (style == m_style)
         return;
     m_style = style;
-    resetFrozen();
-    m_incremental = true;
-    m_shownText.clear();
+    m_replaced = true;
     if (m_inFlight)
         m_rerun = true;
-    else if (m_shownValid)
+    else if (m_hasText)
         run();
 }
 
@@ -147,41 +175,50 @@ void MarkdownBlockModel::setPlain(bool plain) {
 }
 
 void MarkdownBlockModel::run() {
-    const QString text = m_text;
-    const bool grows = !m_shownText.isNull() && text.startsWith(m_shownText);
-    if (!grows) {
+    if (std::exchange(m_replaced, false)) {
         resetFrozen();
-        m_incremental = true;
+        m_definitions = false;
         setPlain(false);
     }
+    if (std::exchange(m_wholeNeeded, false)) {
+        // The end of a stream: the frozen rows may differ from what the whole text gives (a
+        // definition that a heuristic missed, say); the whole parse is diffed against them.
+        resetFrozen();
+        setPlain(false);
+    }
+    const qsizetype length = m_text.size();
     // Text that already missed the bound keeps missing it as it grows: stay plain, cheaply.
     if (m_plain) {
-        applyPlain(text);
+        applyPlain(length);
         Q_EMIT parsed();
         return;
     }
-    if (m_frozenOffset > 0 && mayDefineLinkReference(QStringView(text).mid(m_frozenOffset))) {
-        m_incremental = false;
+    if (m_frozenOffset > 0 && !m_definitions && mayDefineLinkReference(QStringView(m_text).mid(m_frozenOffset)))
+        m_definitions = true;
+    if (!m_streaming || m_definitions)
         resetFrozen();
-    }
     const qsizetype offset = m_frozenOffset;
-    const QString tail = text.mid(offset);
+    const QStringView tail = QStringView(m_text).mid(offset);
     m_lastParsedLength = tail.size();
     if (tail.size() <= syncParseLimit) {
-        applyDocument(MarkdownDocument::parse(tail), text, offset);
+        applyDocument(MarkdownDocument::parse(tail), length, offset);
         Q_EMIT parsed();
         return;
     }
     m_inFlight = true;
+    const quint64 version = m_version;
     Markdown::parseBounded(
-        tail, this,
-        [this, text, offset](Markdown::DocumentPtr document) {
+        offset == 0 ? m_text : tail.toString(), this,
+        [this, length, offset, version](Markdown::DocumentPtr document) {
             m_inFlight = false;
-            if (document)
-                applyDocument(*document, text, offset);
-            else
-                applyPlain(text);
-            if (m_text != text || std::exchange(m_rerun, false))
+            // A text replaced meanwhile makes this parse's rows meaningless.
+            if (!m_replaced) {
+                if (document)
+                    applyDocument(*document, length, offset);
+                else
+                    applyPlain(length);
+            }
+            if (m_version != version || m_replaced || m_wholeNeeded || std::exchange(m_rerun, false))
                 run();
             else
                 Q_EMIT parsed();
@@ -189,30 +226,27 @@ void MarkdownBlockModel::run() {
         m_bound);
 }
 
-void MarkdownBlockModel::applyPlain(const QString& text) {
+void MarkdownBlockModel::applyPlain(qsizetype length) {
     resetFrozen();
     setPlain(true);
-    replaceFrom(0, MarkdownBlockBuilder::plainRows(text));
-    m_shownText = text;
+    replaceFrom(0, MarkdownBlockBuilder::plainRows(QStringView(m_text).first(length)));
 }
 
-void MarkdownBlockModel::applyDocument(const MarkdownDocument& document, const QString& text, qsizetype offset) {
+void MarkdownBlockModel::applyDocument(const MarkdownDocument& document, qsizetype length, qsizetype offset) {
     // The frozen part may have moved on while this parse ran off-thread; then start again whole.
     if (offset != m_frozenOffset) {
         resetFrozen();
-        m_shownText.clear();
         m_rerun = true;
         return;
     }
     MarkdownBlockBuilder::Result result = MarkdownBlockBuilder::build(document.root(), m_style);
     const QList<MarkdownBlockBuilder::TopLevelBlock> topLevel = result.topLevel;
     replaceFrom(m_frozenRows, std::move(result.rows));
-    m_shownText = text;
-    const QStringView tail = QStringView(text).mid(offset);
-    if (!m_incremental || topLevel.size() < 2)
+    const QStringView tail = QStringView(m_text).mid(offset, length - offset);
+    if (!m_streaming || m_definitions || topLevel.size() < 2)
         return;
     if (mayDefineLinkReference(tail)) {
-        m_incremental = false;
+        m_definitions = true;
         return;
     }
 

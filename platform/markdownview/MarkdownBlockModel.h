@@ -12,11 +12,15 @@ class MarkdownDocument;
 
 // The blocks of one Markdown text as a list model, one row per drawn block.
 //
-// Built for a text that grows while an answer streams: blocks that can no longer change are frozen,
-// and each new text parses only what follows them (the live tail). Rows are diffed against what is
-// shown, so a row that did not change emits nothing and its delegate is left alone. A tail longer
-// than syncParseLimit is parsed off the GUI thread with a time bound; when the bound passes the text
-// is shown as plain text, and stays so while it only grows.
+// Built for a text that grows while an answer streams: while `streaming` is set, blocks that can no
+// longer change are frozen, and each new text parses only what follows them (the live tail). When
+// streaming ends, and whenever it is off, the rows are those of a whole parse. Rows are diffed
+// against what is shown, so a row that did not change emits nothing and its delegate is left alone.
+// A tail longer than syncParseLimit is parsed off the GUI thread with a time bound; when the bound
+// passes the text is shown as plain text, and stays so while it only grows.
+//
+// The model keeps its own copy of the text, extended by what each new text adds, so it never shares
+// (and so never pins) the caller's growing buffer: the caller can keep appending in place.
 class MarkdownBlockModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -49,6 +53,11 @@ public:
     void setMarkdown(const QString& markdown);
     QString markdown() const { return m_text; }
 
+    // Whether the text is still growing. Turning it off rebuilds the rows from a whole parse at the
+    // next setMarkdown (the same text will do), so what stays on screen is what the whole text gives.
+    void setStreaming(bool streaming);
+    bool isStreaming() const { return m_streaming; }
+
     void setStyle(const MarkdownBlockBuilder::Style& style);
     void setParseBound(std::chrono::milliseconds bound) { m_bound = bound; }
 
@@ -67,8 +76,8 @@ Q_SIGNALS:
 
 private:
     void run();
-    void applyDocument(const MarkdownDocument& document, const QString& text, qsizetype offset);
-    void applyPlain(const QString& text);
+    void applyDocument(const MarkdownDocument& document, qsizetype length, qsizetype offset);
+    void applyPlain(qsizetype length);
     void replaceFrom(qsizetype first, QList<MarkdownBlock> rows);
     void resetFrozen();
     void setPlain(bool plain);
@@ -77,12 +86,15 @@ private:
     MarkdownBlockBuilder::Style m_style;
     std::chrono::milliseconds m_bound{500};
 
-    QString m_text;       // the latest text given
-    QString m_shownText;  // the text the rows show
-    bool m_shownValid = false;
-    qsizetype m_frozenOffset = 0;
+    QString m_text;               // our own copy of the latest text; grows by appends while streaming
+    bool m_hasText = false;       // setMarkdown was called
+    bool m_replaced = true;       // the text changed other than by growing since the last parse began
+    bool m_wholeNeeded = false;   // the rows must come from a whole parse at the next run
+    quint64 m_version = 0;        // bumped by every change of m_text
+    qsizetype m_frozenOffset = 0; // m_text before this offset can no longer change its rows
     qsizetype m_frozenRows = 0;
-    bool m_incremental = true;
+    bool m_streaming = false;
+    bool m_definitions = false;   // the text may define link references: nothing is frozen
     bool m_plain = false;
     bool m_inFlight = false;
     bool m_rerun = false; // the parse in flight was made for an outdated style or frozen part

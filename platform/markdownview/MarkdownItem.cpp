@@ -23,14 +23,33 @@ MarkdownItem::MarkdownItem(QQuickItem* parent) : QQuickItem(parent) {
     });
 }
 
+QString MarkdownItem::text() const {
+    if (!hasSource())
+        return m_text;
+    return m_sourceModel->data(m_sourceModel->index(m_sourceRow, 0), m_sourceRoleId).toString();
+}
+
 void MarkdownItem::setText(const QString& text) {
     if (text == m_text)
         return;
-    const bool wasEmpty = m_text.isEmpty();
     m_text = text;
     Q_EMIT textChanged();
-    if (wasEmpty != m_text.isEmpty())
-        Q_EMIT emptyChanged();
+    setEmpty(m_text.isEmpty());
+    schedule();
+}
+
+void MarkdownItem::setEmpty(bool empty) {
+    if (empty == m_empty)
+        return;
+    m_empty = empty;
+    Q_EMIT emptyChanged();
+}
+
+void MarkdownItem::setStreaming(bool streaming) {
+    if (streaming == m_streaming)
+        return;
+    m_streaming = streaming;
+    Q_EMIT streamingChanged();
     schedule();
 }
 
@@ -69,14 +88,21 @@ void MarkdownItem::setSourceRole(const QString& role) {
     readSource();
 }
 
+bool MarkdownItem::hasSource() const {
+    return m_sourceModel && m_sourceRoleId >= 0 && m_sourceRow >= 0 && m_sourceRow < m_sourceModel->rowCount();
+}
+
+// Only notes that the text changed: it is read again when the blocks are rebuilt, and let go then.
 void MarkdownItem::readSource() {
     if (!m_sourceModel || m_sourceRow < 0 || m_sourceRole.isEmpty())
         return;
     if (m_sourceRoleId < 0)
         m_sourceRoleId = m_sourceModel->roleNames().key(m_sourceRole.toUtf8(), -1);
-    if (m_sourceRoleId < 0 || m_sourceRow >= m_sourceModel->rowCount())
+    if (!hasSource())
         return;
-    setText(m_sourceModel->data(m_sourceModel->index(m_sourceRow, 0), m_sourceRoleId).toString());
+    setEmpty(text().isEmpty());
+    Q_EMIT textChanged();
+    schedule();
 }
 
 void MarkdownItem::setLinkColor(const QColor& color) {
@@ -136,7 +162,8 @@ void MarkdownItem::updatePolish() {
     m_dirty = false;
     m_sinceRebuild.start();
     m_blocks.setStyle(style());
-    m_blocks.setMarkdown(m_text);
+    m_blocks.setStreaming(m_streaming);
+    m_blocks.setMarkdown(text());
     ++m_rebuildCount;
     Q_EMIT rebuilt();
 }

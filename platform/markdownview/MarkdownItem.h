@@ -20,10 +20,15 @@ class MarkdownItem : public QQuickItem {
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(bool empty READ isEmpty NOTIFY emptyChanged)
     // Instead of `text`: the text of one row of a list model, read in C++ as the row changes, so a
-    // message that streams in never passes through a script binding.
+    // message that streams in never passes through a script binding. The item keeps no copy of it:
+    // whoever owns the text can keep appending to it in place.
     Q_PROPERTY(QAbstractItemModel* sourceModel READ sourceModel WRITE setSourceModel NOTIFY sourceChanged)
     Q_PROPERTY(int sourceRow READ sourceRow WRITE setSourceRow NOTIFY sourceChanged)
     Q_PROPERTY(QString sourceRole READ sourceRole WRITE setSourceRole NOTIFY sourceChanged)
+    // Set while the text is still growing (an answer streaming in): only its live tail is parsed.
+    // When it goes off the rows are rebuilt from a whole parse, so what stays shown is what the
+    // finished text gives.
+    Q_PROPERTY(bool streaming READ isStreaming WRITE setStreaming NOTIFY streamingChanged)
     Q_PROPERTY(MarkdownBlockModel* blocks READ blocks CONSTANT)
     Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY styleChanged)
     Q_PROPERTY(QColor inlineCodeBackground READ inlineCodeBackground WRITE setInlineCodeBackground NOTIFY styleChanged)
@@ -34,10 +39,12 @@ class MarkdownItem : public QQuickItem {
 public:
     explicit MarkdownItem(QQuickItem* parent = nullptr);
 
-    QString text() const { return m_text; }
+    QString text() const;
     void setText(const QString& text);
 
-    bool isEmpty() const { return m_text.isEmpty(); }
+    bool isEmpty() const { return m_empty; }
+    bool isStreaming() const { return m_streaming; }
+    void setStreaming(bool streaming);
 
     QAbstractItemModel* sourceModel() const { return m_sourceModel; }
     void setSourceModel(QAbstractItemModel* model);
@@ -62,6 +69,7 @@ public:
 Q_SIGNALS:
     void textChanged();
     void emptyChanged();
+    void streamingChanged();
     void sourceChanged();
     void styleChanged();
     void rebuilt();
@@ -73,7 +81,9 @@ protected:
 private:
     void schedule();
     int refreshIntervalMs() const;
+    bool hasSource() const;
     void readSource();
+    void setEmpty(bool empty);
     template <typename T> void setStyleValue(T& field, const T& value) {
         if (field == value)
             return;
@@ -84,7 +94,9 @@ private:
     MarkdownBlockBuilder::Style style() const;
 
     MarkdownBlockModel m_blocks;
-    QString m_text;
+    QString m_text; // without a source model
+    bool m_empty = true;
+    bool m_streaming = false;
     QPointer<QAbstractItemModel> m_sourceModel;
     int m_sourceRow = -1;
     QString m_sourceRole;

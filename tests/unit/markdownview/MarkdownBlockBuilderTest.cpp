@@ -1,6 +1,8 @@
 #include "MarkdownBlockBuilder.h"
 #include "MarkdownDocument.h"
 
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InlineRichText,
     ::testing::Values(
         InlineCase{"*a* **b** ~~c~~", "<i>a</i> <b>b</b> <s>c</s>"},
-        InlineCase{"`x < y`", "<code style=\"background-color:#1f808080\">x &lt; y</code>"},
+        InlineCase{"`x < y`", "<code style=\"white-space:pre-wrap; background-color:#1f808080\">x &lt; y</code>"},
         InlineCase{"a\nb  \nc", "a b<br/>c"},
         // Text that looks like a tag is shown, never swallowed.
         InlineCase{"Use <b>bold</b> & <script>alert(1)</script>",
@@ -84,7 +86,7 @@ TEST(MarkdownBlockBuilder, BlockKindsAndNesting) {
 
     EXPECT_EQ(rows[8].type, BlockType::codeBlock);
     EXPECT_EQ(rows[8].language, QStringLiteral("py"));
-    EXPECT_TRUE(rows[8].text.contains(QStringLiteral("if a &lt; b:\n    pass</div>"))) << rows[8].text.toStdString();
+    EXPECT_TRUE(rows[8].text.contains(QStringLiteral("if a &lt; b:\n    pass\n</div>"))) << rows[8].text.toStdString();
     EXPECT_TRUE(rows[8].text.contains(QStringLiteral("white-space:pre-wrap")));
 
     EXPECT_EQ(rows[9].type, BlockType::rule);
@@ -136,3 +138,30 @@ TEST(MarkdownBlockBuilder, PlainRowsShowTextAsWritten) {
 }
 
 } // namespace
+
+struct WhitespaceCase {
+    const char* markdown;
+    const char* shown; // the block's text as Qt lays it out
+};
+
+class CodeWhitespace : public ::testing::TestWithParam<WhitespaceCase> {};
+
+// The rich text goes through Qt's own HTML reader, as the view does: what it keeps is what is drawn.
+TEST_P(CodeWhitespace, CodeIsShownAsWritten) {
+    const MarkdownBlock row = onlyRow(QString::fromUtf8(GetParam().markdown));
+    QTextDocument document;
+    document.setHtml(row.text);
+    EXPECT_EQ(document.toPlainText().toStdString(), GetParam().shown) << row.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodeWhitespace,
+    ::testing::Values(WhitespaceCase{"```\n\nfirst line blank\n```", "\nfirst line blank"},
+                      WhitespaceCase{"```\ncode\n\n\n```", "code\n\n"},
+                      WhitespaceCase{"```\r\n\r\n  indented\r\n\r\n```", "\n  indented\n"},
+                      WhitespaceCase{"```\n```", ""},
+                      WhitespaceCase{"    a\n\n     b", "a\n\n b"},
+                      WhitespaceCase{"x ` lead` y", "x  lead y"},
+                      WhitespaceCase{"x `   ` y", "x     y"},
+                      WhitespaceCase{"`foo   bar`", "foo   bar"},
+                      WhitespaceCase{"`a\tb`", "a\tb"}));

@@ -53,6 +53,7 @@ std::string describe(const QList<MarkdownBlock>& rows) {
 // a whole parse of the text so far and that no frozen row was touched.
 void streamAndCompare(const QString& markdown, const QList<int>& pieceSizes) {
     MarkdownBlockModel model;
+    model.setStreaming(true);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     TouchedRows touched(&model);
     qsizetype at = 0;
@@ -86,6 +87,7 @@ TEST(MarkdownBlockModel, OnlyTheLiveTailIsParsed) {
     for (int i = 0; i < 20; ++i)
         text += answer + QStringLiteral("\n\n");
     MarkdownBlockModel model;
+    model.setStreaming(true);
     qsizetype longestParse = 0;
     for (qsizetype at = 64; at < text.size(); at += 64) {
         model.setMarkdown(text.left(at));
@@ -154,6 +156,7 @@ TEST(MarkdownBlockModel, LinkDefinitionsApplyAcrossTheWholeText) {
          {QStringLiteral("See [the docs].\n\nMore text here.\n\nEven more.\n\n[the docs]: https://example.com\n"),
           QStringLiteral("[the docs]: https://example.com\n\nMore text here.\n\nEven more.\n\nSee [the docs].\n")}) {
         MarkdownBlockModel model;
+        model.setStreaming(true);
         for (qsizetype at = 1; at <= text.size(); ++at)
             model.setMarkdown(text.left(at));
         EXPECT_EQ(model.blocks(), fullRows(text)) << describe(model.blocks());
@@ -163,6 +166,71 @@ TEST(MarkdownBlockModel, LinkDefinitionsApplyAcrossTheWholeText) {
                                 }),
                   1);
     }
+}
+
+// Streams `text` in pieces of `size` and ends the stream; the rows then equal a whole parse.
+QList<MarkdownBlock> streamedThenFinished(const QString& text, int size, QList<MarkdownBlock>* beforeEnd = nullptr) {
+    MarkdownBlockModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setStreaming(true);
+    for (qsizetype at = std::min<qsizetype>(size, text.size());; at = std::min(text.size(), at + size)) {
+        model.setMarkdown(text.left(at));
+        if (at == text.size())
+            break;
+    }
+    if (beforeEnd)
+        *beforeEnd = model.blocks();
+    model.setStreaming(false);
+    model.setMarkdown(text);
+    return model.blocks();
+}
+
+TEST(MarkdownBlockModel, StreamedCorpusEndsEqualToAWholeParse) {
+    const QStringList examples = fixture("streaming-corpus.md").split(QStringLiteral("%%%%\n"));
+    ASSERT_GT(examples.size(), 8);
+    for (const QString& lf : examples) {
+        QString crlf = lf;
+        crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        for (const QString& text : {lf, crlf}) {
+            for (int size : {1, 3, 7}) {
+                QList<MarkdownBlock> beforeEnd;
+                const QList<MarkdownBlock> finished = streamedThenFinished(text, size, &beforeEnd);
+                EXPECT_EQ(finished, fullRows(text)) << "pieces of " << size << ":\n" << text.toStdString();
+                // Definitions are found while streaming too, not only when the stream ends.
+                if (text.contains(QStringLiteral("/url-"))) {
+                    EXPECT_EQ(beforeEnd, fullRows(text)) << "pieces of " << size << ":\n" << describe(beforeEnd);
+                }
+            }
+        }
+    }
+}
+
+TEST(MarkdownBlockModel, DefinitionsWithMultiLineOrEscapedLabelsLinkWhileStreaming) {
+    for (const QString& text : {QStringLiteral("[\nfoo\n]: https://example.com\n\nSee [foo].\n"),
+                                QStringLiteral("See [foo bar].\n\nMore.\n\n[foo\nbar]: https://example.com\n"),
+                                QStringLiteral("See [foo\\]bar].\n\nMore.\n\n[foo\\]bar]: https://example.com\n")}) {
+        QList<MarkdownBlock> beforeEnd;
+        streamedThenFinished(text, 1, &beforeEnd);
+        EXPECT_TRUE(std::any_of(beforeEnd.begin(), beforeEnd.end(), [](const MarkdownBlock& row) {
+            return row.text.contains(QStringLiteral("href=\"https://example.com\""));
+        })) << text.toStdString() << "\n" << describe(beforeEnd);
+    }
+}
+
+TEST(MarkdownBlockModel, KeepsNoReferenceToTheCallersGrowingText) {
+    QString answer;
+    answer.reserve(1024);
+    MarkdownBlockModel model;
+    model.setStreaming(true);
+    for (int i = 0; i < 50; ++i) {
+        answer += QStringLiteral("word%1 ").arg(i);
+        if (i % 10 == 9)
+            answer += QStringLiteral("\n\n");
+        model.setMarkdown(answer);
+        // Only the caller holds its buffer, so its next append happens in place.
+        ASSERT_TRUE(answer.isDetached());
+    }
+    EXPECT_EQ(model.blocks(), fullRows(answer));
 }
 
 TEST(MarkdownBlockModel, ReplacedTextIsParsedWhole) {

@@ -1,5 +1,6 @@
 #include "MarkdownItem.h"
 
+#include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QScreen>
@@ -77,6 +78,46 @@ TEST(MarkdownItem, RebuildsNoMoreOftenThanTheScreenRefreshesWhileFramesComeFaste
     EXPECT_GT(rebuilds, 0);
     // The last text is shown once the pieces stop.
     EXPECT_TRUE(QTest::qWaitFor([&] { return item.blocks()->blocks().value(0).text == text.trimmed(); }, 5000));
+}
+
+// One row whose text grows as an answer's does.
+class GrowingRow : public QAbstractListModel {
+public:
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        return index.row() == 0 && role == Qt::UserRole ? QVariant(text) : QVariant();
+    }
+    QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole, "text"}}; }
+    void append(const QString& piece) {
+        text += piece;
+        Q_EMIT dataChanged(index(0), index(0));
+    }
+    QString text;
+};
+
+TEST(MarkdownItem, ARowsTextIsNotHeldSoItsOwnerAppendsInPlace) {
+    Shown shown;
+    ASSERT_TRUE(shown.exposed());
+    GrowingRow row;
+    row.text.reserve(4096);
+    shown.item.setSourceModel(&row);
+    shown.item.setSourceRole(QStringLiteral("text"));
+    shown.item.setSourceRow(0);
+    shown.item.setStreaming(true);
+    const QChar* buffer = row.text.constData();
+    for (int i = 0; i < 40; ++i) {
+        row.append(QStringLiteral("word%1 ").arg(i));
+        if (i % 10 == 0) {
+            ASSERT_TRUE(shown.frames.wait(5000));
+        }
+        ASSERT_TRUE(row.text.isDetached()) << "after piece " << i;
+    }
+    // Never copied: every append went into the buffer reserved at the start.
+    EXPECT_EQ(row.text.constData(), buffer);
+    EXPECT_EQ(shown.item.text(), row.text);
+    EXPECT_FALSE(shown.item.isEmpty());
+    shown.item.setStreaming(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.item.blocks()->blocks().value(0).text == row.text.trimmed(); }, 5000));
 }
 
 } // namespace
