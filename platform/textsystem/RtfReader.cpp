@@ -1,7 +1,8 @@
 #include "RtfReader.h"
 
-#include "Windows1252.h"
+#include "CodePages.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringDecoder>
@@ -10,26 +11,10 @@
 namespace RtfReader {
 namespace {
 
-enum class CodePage { Windows1252, Latin1, Utf8, Unsupported };
-
-CodePage codePageFor(int number) {
-    switch (number) {
-    case 1252:
-        return CodePage::Windows1252;
-    case 819:
-    case 28591:
-        return CodePage::Latin1;
-    case 65001:
-        return CodePage::Utf8;
-    default:
-        return CodePage::Unsupported;
-    }
-}
-
 // Destinations whose contents are never shown as text. Any {\* ...} group is skipped as well.
 const QSet<QByteArray>& skippedDestinations() {
     static const QSet<QByteArray> names = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "headerl", "headerr",
+        "colortbl", "stylesheet", "info", "pict", "header", "headerl", "headerr",
         "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "listtable",
         "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl", "themedata",
         "colorschememapping", "latentstyles", "datastore", "objdata", "fldinst", "nonshppict",
@@ -37,6 +22,9 @@ const QSet<QByteArray>& skippedDestinations() {
         "bkmkend", "annotation", "atnid", "atnauthor", "private", "fchars", "lchars", "expandedcolortbl",
         "listpicture", "panose", "falt", "keywords", "comment", "title", "subject", "author",
         "operator", "company", "doccomm",
+        // Hidden entries (table of contents, index) and the flat copy of nested tables kept for
+        // readers that cannot nest them: the nested cells are read instead.
+        "tc", "tcn", "xe", "txe", "nonesttables",
     };
     return names;
 }
@@ -54,7 +42,36 @@ char16_t specialCharacter(const QByteArray& word) {
 struct Group {
     int unicodeSkip = 1; // \ucN: fallback characters after each \uN
     bool skipped = false;
+    bool parentSkipped = false;
+    bool hidden = false;    // \v
+    bool fontTable = false; // inside \fonttbl: text names fonts
+    bool upr = false;       // \upr: the first subgroup is the ANSI copy of the \ud that follows
+    int font = -1;          // \fN; -1 is the default font
 };
+
+// A font-table entry: what decides how the bytes of text in that font are read.
+struct Font {
+    int charset = -1; // \fcharsetN
+    int codePage = 0; // \cpgN
+    QByteArray name;
+};
+
+// How the bytes of the current text are read: a code page, or the Symbol font's own table.
+struct Encoding {
+    int codePage = 1252;
+    bool symbol = false;
+    bool operator==(const Encoding&) const = default;
+};
+
+bool isSymbolFont(const Font& font) {
+    const QByteArray name = font.name.trimmed().toLower();
+    if (name.startsWith("symbol"))
+        return true;
+    // Other fonts of the symbol character set (Wingdings and the like) have tables of their own;
+    // theirs are not read as Symbol.
+    return font.charset == 2 && !name.startsWith("wingdings") && !name.startsWith("webdings")
+           && !name.contains("dingbats") && !name.startsWith("marlett");
+}
 
 constexpr int kMaxDepth = 4096;
 
@@ -76,7 +93,12 @@ public:
                 flushBytes();
                 if (m_groups.size() >= kMaxDepth)
                     return fail(QStringLiteral("The RTF document nests its groups too deeply."));
-                m_groups.append(m_groups.isEmpty() ? Group{} : m_groups.last());
+                Group group = m_groups.isEmpty() ? Group{} : m_groups.last();
+                group.parentSkipped = group.skipped;
+                if (group.upr) // the ANSI copy, unless this group turns out to be the \ud
+                    group.skipped = true;
+                group.upr = false;
+                m_groups.append(group);
                 m_pendingSkip = 0;
             } else if (c == '}') {
                 ++m_pos;
@@ -123,8 +145,10 @@ private:
         return true;
     }
 
+    bool hidden() const { return m_groups.last().skipped || m_groups.last().hidden || m_groups.last().fontTable; }
+
     void text(QStringView s) {
-        if (consumedByFallback() || skipping())
+        if (consumedByFallback() || hidden())
             return;
         flushBytes();
         m_out += s;
@@ -132,35 +156,56 @@ private:
     void text(char16_t c) { text(QStringView(&c, 1)); }
 
     void byte(unsigned char b) {
-        if (consumedByFallback() || skipping())
+        if (consumedByFallback())
             return;
-        if (b < 0x80) {
+        const Group& group = m_groups.last();
+        if (group.fontTable && !group.skipped) {
+            if (b == ';')
+                m_tableFont = -1; // the name is complete
+            else if (m_tableFont >= 0)
+                m_fonts[m_tableFont].name.append(char(b));
+            return;
+        }
+        if (hidden())
+            return;
+        const Encoding encoding = currentEncoding();
+        if (encoding.symbol) {
             flushBytes();
-            m_out += QChar(char16_t(b));
+            m_out += QChar(CodePages::symbolToUnicode(b));
             return;
         }
-        switch (m_codePage) {
-        case CodePage::Windows1252:
-            m_out += QChar(Windows1252::toUnicode(b));
-            break;
-        case CodePage::Latin1:
-            m_out += QChar(char16_t(b));
-            break;
-        case CodePage::Utf8:
-            m_bytes.append(char(b));
-            break;
-        case CodePage::Unsupported:
-            m_out += QChar(QChar::ReplacementCharacter);
-            break;
-        }
+        // Bytes are gathered and read as one run: the two bytes of a double-byte character may
+        // arrive as \'hh and a literal character.
+        if (!m_bytes.isEmpty() && encoding != m_bytesEncoding)
+            flushBytes();
+        m_bytesEncoding = encoding;
+        m_bytes.append(char(b));
+        m_bytesHigh = m_bytesHigh || b >= 0x80;
     }
 
     void flushBytes() {
         if (m_bytes.isEmpty())
             return;
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        m_out += utf8.decode(m_bytes);
+        if (m_bytesHigh)
+            m_out += CodePages::decode(m_bytesEncoding.codePage, m_bytes);
+        else
+            m_out += QLatin1StringView(m_bytes);
         m_bytes.clear();
+        m_bytesHigh = false;
+    }
+
+    Encoding currentEncoding() const {
+        const int number = m_groups.last().font >= 0 ? m_groups.last().font : m_defaultFont;
+        const auto font = m_fonts.constFind(number);
+        if (font == m_fonts.cend())
+            return {m_codePage, false};
+        if (font->codePage > 0)
+            return {font->codePage, false};
+        if (isSymbolFont(*font))
+            return {0, true};
+        // ANSI (0) and default (1) fonts follow the document's code page.
+        const int fromCharset = CodePages::codePageForCharset(font->charset);
+        return {fromCharset > 0 ? fromCharset : m_codePage, false};
     }
 
     bool truncated() {
@@ -193,7 +238,7 @@ private:
         case '\\':
         case '{':
         case '}':
-            text(char16_t(c));
+            byte(static_cast<unsigned char>(c)); // may be the trail byte of a double-byte character
             break;
         case '~':
             text(char16_t(0x00A0));
@@ -253,25 +298,59 @@ private:
         }
         if (consumedByFallback())
             return true;
+        Group& group = m_groups.last();
         if (skippedDestinations().contains(word)) {
-            m_groups.last().skipped = true;
+            group.skipped = true;
             return true;
         }
-        if (word == "ansicpg" && hasParam) {
-            m_codePage = codePageFor(value);
+        if (word == "fonttbl") {
+            group.fontTable = true;
+        } else if (word == "ud" || word == "nesttableprops") {
+            // Read even when marked {\* ...}: the Unicode text of \upr, the cells of a nested table.
+            group.skipped = group.parentSkipped;
+        } else if (word == "upr") {
+            group.upr = true;
+        } else if (word == "f" && hasParam) {
+            if (group.fontTable)
+                m_tableFont = value;
+            else
+                group.font = value;
+        } else if (word == "fcharset" && hasParam) {
+            if (group.fontTable && m_tableFont >= 0)
+                m_fonts[m_tableFont].charset = value;
+        } else if (word == "cpg" && hasParam) {
+            if (group.fontTable && m_tableFont >= 0 && CodePages::converterName(value))
+                m_fonts[m_tableFont].codePage = value;
+        } else if (word == "deff" && hasParam) {
+            m_defaultFont = value;
+        } else if (word == "plain") {
+            group.font = -1;
+            group.hidden = false;
+        } else if (word == "v") {
+            group.hidden = !hasParam || value != 0;
+        } else if (word == "ansicpg" && hasParam) {
+            m_codePage = value;
         } else if (word == "ansi") {
-            m_codePage = CodePage::Windows1252;
-        } else if (word == "mac" || word == "pc" || word == "pca") {
-            m_codePage = CodePage::Unsupported;
+            m_codePage = 1252;
+        } else if (word == "mac") {
+            m_codePage = 10000;
+        } else if (word == "pc") {
+            m_codePage = 437;
+        } else if (word == "pca") {
+            m_codePage = 850;
         } else if (word == "uc" && hasParam) {
-            m_groups.last().unicodeSkip = std::max(0, value);
+            group.unicodeSkip = std::max(0, value);
         } else if (word == "u" && hasParam) {
-            if (skipping())
+            if (hidden())
                 return true;
             flushBytes();
             const bool inRange = value >= -32768 && value <= 65535;
-            m_out += QChar(inRange ? char16_t(value < 0 ? value + 65536 : value) : char16_t(QChar::ReplacementCharacter));
-            m_pendingSkip = m_groups.last().unicodeSkip;
+            char16_t unit = inRange ? char16_t(value < 0 ? value + 65536 : value) : char16_t(QChar::ReplacementCharacter);
+            // Symbol characters are written in the private range U+F020..U+F0FF.
+            if (unit >= 0xF020 && unit <= 0xF0FF && currentEncoding().symbol)
+                unit = CodePages::symbolToUnicode(static_cast<unsigned char>(unit - 0xF000));
+            m_out += QChar(unit);
+            m_pendingSkip = group.unicodeSkip;
         } else if (word == "par" || word == "line" || word == "sect" || word == "page" || word == "row"
                    || word == "nestrow") {
             text(u'\n');
@@ -286,8 +365,13 @@ private:
     const QByteArray& m_in;
     qsizetype m_pos = 0;
     QString m_out;
-    QByteArray m_bytes; // pending multi-byte sequence of a UTF-8 document
-    CodePage m_codePage = CodePage::Windows1252;
+    QByteArray m_bytes; // text bytes not yet decoded, all in m_bytesEncoding
+    Encoding m_bytesEncoding;
+    bool m_bytesHigh = false;
+    int m_codePage = 1252; // the document's: \ansicpgN, \mac, \pc
+    QHash<int, Font> m_fonts;
+    int m_defaultFont = -1;
+    int m_tableFont = -1; // the font-table entry being read
     QList<Group> m_groups;
     int m_pendingSkip = 0;
     QString m_error;

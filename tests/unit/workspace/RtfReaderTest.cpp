@@ -42,7 +42,44 @@ INSTANTIATE_TEST_SUITE_P(
         RtfCase{"surrogatePair", "{\\rtf1 \\u-10179?\\u-8704?}", QStringLiteral(u"\U0001F600")},
         RtfCase{"windows1252Quotes", "{\\rtf1 \\'93quoted\\'94 \\'80}", QStringLiteral(u"“quoted” €")},
         RtfCase{"utf8CodePage", "{\\rtf1\\ansi\\ansicpg65001 \\'c3\\'a9t\\'c3\\'a9}", QStringLiteral(u"été")},
-        RtfCase{"unsupportedCodePage", "{\\rtf1\\ansi\\ansicpg1251 a\\'e9b}", QStringLiteral(u"a\uFFFDb")},
+        RtfCase{"unknownCodePage", "{\\rtf1\\ansi\\ansicpg77777 a\\'e9b}", QStringLiteral(u"a\uFFFDb")},
+        // Every common code page of Europe and East Asia, as the writers of those languages save it.
+        RtfCase{"cp1250Polish", "{\\rtf1\\ansi\\ansicpg1250 Za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9 ja\\'9f\\'f1}",
+                QStringLiteral(u"Zażółć gęślą jaźń")},
+        RtfCase{"cp1251Russian", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2, \\'ec\\'e8\\'f0}",
+                QStringLiteral(u"Привет, мир")},
+        // Trail bytes may be 0x5C written as an escaped backslash or a letter written as itself.
+        RtfCase{"cp932Japanese", "{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa\\'96\\'7b\\'8c\\'ea\\'82\\'cc\\'83\\\\\\'95\\'5c\\'83A}",
+                QStringLiteral(u"日本語のソ表ア")},
+        RtfCase{"cp936Chinese", "{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0\\'ce\\'c4\\'ce\\'c4\\'b1\\'be}",
+                QStringLiteral(u"中文文本")},
+        RtfCase{"cp950Big5", "{\\rtf1\\ansi\\ansicpg950 \\'c1c\\'c5\\'e9\\'a4\\'a4\\'a4\\'e5}", QStringLiteral(u"繁體中文")},
+        RtfCase{"macRoman", "{\\rtf1\\mac caf\\'8e cr\\'8fme}", QStringLiteral(u"café crème")},
+        RtfCase{"macJapanese", "{\\rtf1\\mac\\ansicpg10001 \\'93\\'fa\\'96\\'7b}", QStringLiteral(u"日本")},
+        RtfCase{"doubleByteCutOff", "{\\rtf1\\ansi\\ansicpg932 a\\'93}", QStringLiteral(u"a\uFFFD")},
+        // WordPad: a cp1252 document that sets Japanese and Thai in fonts of their own character set.
+        RtfCase{"fontCharsetSwitch",
+                "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+                "{\\f1\\fnil\\fcharset128 MS Gothic;}{\\f2\\fnil\\fcharset222{\\*\\panose 020b0604}Tahoma;}}"
+                "\\f0 caf\\'e9 {\\f1 \\'93\\'fa\\'96\\'7b} \\f2\\'e4\\'b7\\'c2\\f0\\'e9\\par\\plain\\'e9}",
+                QStringLiteral(u"café 日本 ไทยé\né")},
+        RtfCase{"fontTableWithoutGroups",
+                "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;\\f1\\fnil\\fcharset204 Arial;}"
+                "\\f1 \\'cf\\'f0\\'e8 \\f0 \\'e9}",
+                QStringLiteral(u"При é")},
+        RtfCase{"symbolFont",
+                "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}{\\f3\\ftech\\fcharset2 Symbol;}{\\f4\\fcharset2 Wingdings;}}"
+                "{\\f3 a + b \\'b3 p}, {\\f3\\u-3999?\\'ae}, {\\f4 J}}",
+                QStringLiteral(u"α + β ≥ π, α→, J")},
+        RtfCase{"uprReadsTheUnicodeCopy", "{\\rtf1 x{\\upr{\\'3f\\'3f}{\\*\\ud{\\uc0\\u26085\\u26412}}}y}",
+                QStringLiteral(u"x日本y")},
+        RtfCase{"tableOfContentsEntryIsHidden", "{\\rtf1 Intro{\\tc\\tcl1 Intro entry} text{\\v hidden}\\v no\\v0 !}",
+                QStringLiteral(u"Intro text!")},
+        RtfCase{"nestedTableNotDoubled",
+                "{\\rtf1 \\pard\\intbl\\itap1 A\\cell\n\\pard\\intbl\\itap2 B\\nestcell"
+                "{\\*\\nesttableprops\\trowd\\cellx2000 C\\nestcell\\nestrow}{\\nonesttables B\\tab C\\par}\n"
+                "\\pard\\intbl\\itap1\\cell\\row}",
+                QStringLiteral(u"A\tB\tC\t\n\t\n")},
         RtfCase{"breaksAndTabs", "{\\rtf1 a\\par b\\line c\\tab d\\row}", QStringLiteral(u"a\nb\nc\td\n")},
         RtfCase{"escapesAndSymbols", "{\\rtf1 \\{x\\} \\\\ a\\~b\\emdash c\\-d\\_e \\ldblquote q\\rdblquote}",
                 QStringLiteral(u"{x} \\ a\u00A0b—cd\u2011e “q”")},

@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"emptyText", QStringLiteral("empty.txt"), "", QString(), Failure::none},
         ReadCase{"rtfWithNonAsciiLetters", QStringLiteral("letter.rtf"), ImportFixtures::textEditRtf(),
                  QStringLiteral(u"Café crème – it’s naïve\nSecond line"), Failure::none},
+        ReadCase{"rtfInTheWriterCodePage", QStringLiteral("letter-ru.rtf"),
+                 "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Calibri;}}\n"
+                 "\\pard\\f0\\fs22\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\par\n}",
+                 QStringLiteral(u"Привет\n"), Failure::none},
         ReadCase{"malformedRtf", QStringLiteral("broken.rtf"), "{\\rtf1\\ansi Caf\\'e9 {\\b cut", std::nullopt,
                  Failure::malformed},
         ReadCase{"html", QStringLiteral("page.html"),
