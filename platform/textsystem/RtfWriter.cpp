@@ -1,5 +1,7 @@
 #include "RtfWriter.h"
 
+#include "StyledText.h"
+
 #include <QColor>
 #include <QList>
 #include <QTextBlock>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace RtfWriter {
 namespace {
@@ -223,6 +226,11 @@ private:
         m_body += "\\pard\\plain";
         if (inCell)
             m_body += "\\intbl";
+        // Word processors take a paragraph as left to right unless told; Arabic or Hebrew would
+        // then start at the left margin with its punctuation on the wrong side.
+        m_rightToLeft = StyledText::paragraphDirection(block) == Qt::RightToLeft;
+        if (m_rightToLeft)
+            m_body += "\\rtlpar";
 
         int leftIndent = twipsFromPixels(format.leftMargin() + format.indent() * 40.0);
         int firstLine = twipsFromPixels(format.textIndent());
@@ -262,7 +270,7 @@ private:
             const auto first = block.begin();
             const QTextCharFormat markerFormat =
                 first.atEnd() ? block.charFormat() : first.fragment().charFormat();
-            m_body += "{" + characterControls(markerFormat) + ' ';
+            m_body += "{" + characterControls(markerFormat, m_rightToLeft) + ' ';
             m_body += marker + "\\tab}";
         }
         for (auto it = block.begin(); !it.atEnd(); ++it)
@@ -288,7 +296,9 @@ private:
         return marker;
     }
 
-    QByteArray characterControls(const QTextCharFormat& format) {
+    // `rightToLeft` marks the run as right-to-left text, whose look readers take from the
+    // associated-font controls (\\af, \\afs, \\ab, \\ai).
+    QByteArray characterControls(const QTextCharFormat& format, bool rightToLeft) {
         QStringList families = format.fontFamilies().toStringList();
         if (families.isEmpty() && format.hasProperty(QTextFormat::FontFamily))
             families = QStringList{format.stringProperty(QTextFormat::FontFamily)};
@@ -300,9 +310,19 @@ private:
         if (format.fontFixedPitch() && !families.contains(QStringLiteral("monospace")))
             families.append(QStringLiteral("monospace"));
 
-        QByteArray controls = "\\f" + QByteArray::number(fontIndex(fontEntryFor(families)));
-        controls += "\\fs" + QByteArray::number(std::lround(scaledPointSize(m_basePointSize, format) * 2));
-        if (format.fontWeight() >= QFont::DemiBold)
+        const QByteArray font = QByteArray::number(fontIndex(fontEntryFor(families)));
+        const QByteArray size = QByteArray::number(std::lround(scaledPointSize(m_basePointSize, format) * 2));
+        const bool bold = format.fontWeight() >= QFont::DemiBold;
+        QByteArray controls;
+        if (rightToLeft) {
+            controls += "\\rtlch\\af" + font + "\\afs" + size;
+            if (bold)
+                controls += "\\ab";
+            if (format.fontItalic())
+                controls += "\\ai";
+        }
+        controls += "\\f" + font + "\\fs" + size;
+        if (bold)
             controls += "\\b";
         if (format.fontItalic())
             controls += "\\i";
@@ -330,7 +350,9 @@ private:
         appendEscaped(text, fragment.text());
         if (text.isEmpty())
             return;
-        const QByteArray styled = "{" + characterControls(format) + ' ' + text + '}';
+        const std::optional<Qt::LayoutDirection> direction = StyledText::strongDirection(fragment.text());
+        const bool rightToLeft = direction ? *direction == Qt::RightToLeft : m_rightToLeft;
+        const QByteArray styled = "{" + characterControls(format, rightToLeft) + ' ' + text + '}';
         const QString href = format.isAnchor() ? format.anchorHref() : QString();
         if (href.isEmpty()) {
             m_body += styled;
@@ -346,6 +368,7 @@ private:
     QList<FontEntry> m_fonts;
     QList<QColor> m_colors;
     QByteArray m_body;
+    bool m_rightToLeft = false; // the paragraph being written
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ExporterTextDocument.h"
 #include "MarkdownDocument.h"
+#include "ShownText.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,12 @@ TEST(ExporterTextDocument, NonAsciiSurvivesTheTextFormats) {
     const QString message = utf8("Caf\xc3\xa9 \xe2\x80\x9cna\xc3\xafve\xe2\x80\x9d \xf0\x9f\x98\x80");
     EXPECT_EQ(QString::fromUtf8(written({message, UniformType::plainText()})), message);
     EXPECT_EQ(QString::fromUtf8(written({message, UniformType::markdown()})), message);
+}
+
+TEST(ExporterTextDocument, PlainTextKeepsImageAltText) {
+    const ShownTextCase image = shownTextCases()[1];
+    ASSERT_STREQ(image.name, "imageAltText");
+    EXPECT_TRUE(showsInOrder(QString::fromUtf8(written({image.markdown, UniformType::plainText()})), image.shown));
 }
 
 TEST(ExporterTextDocument, ReadsUtf8AndRejectsEverythingElse) {

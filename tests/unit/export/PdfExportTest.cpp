@@ -1,5 +1,6 @@
 #include "ExporterTextDocument.h"
 #include "ExternalTool.h"
+#include "ShownText.h"
 #include "TempDir.h"
 
 #include <QImage>
@@ -147,6 +148,30 @@ TEST_F(PdfExport, LongCodeLinesAndWordsWrapInsideTheMargins) {
     EXPECT_TRUE(text.contains(QStringLiteral("token00")));
     EXPECT_TRUE(text.contains(QStringLiteral("token39")));
     EXPECT_EQ(QString(text).remove(QRegularExpression(QStringLiteral("[^x]"))).size(), 300);
+}
+
+class PdfShownText : public PdfExport, public ::testing::WithParamInterface<ShownTextCase> {};
+
+TEST_P(PdfShownText, keepsWhatTheAnswerShows) {
+    EXPECT_TRUE(showsInOrder(pageText(exportPdf(sandbox, GetParam().markdown), 1), GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PdfShownText, ::testing::ValuesIn(shownTextCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PdfExport, RightToLeftParagraphsStartAtTheRightMargin) {
+    // One short Arabic paragraph, then one short English one.
+    const QString path = exportPdf(sandbox, QStringLiteral(u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645\n\nHello world"));
+    const QList<WordBox> boxes = wordBoxes(path);
+    ASSERT_FALSE(boxes.isEmpty());
+    // Words of the first line are Arabic, the rest English.
+    const qreal firstLine = boxes.first().box.center().y();
+    QRectF arabic, english;
+    for (const WordBox& word : boxes)
+        (std::abs(word.box.center().y() - firstLine) < 4 ? arabic : english) |= word.box;
+    EXPECT_NEAR(arabic.right(), 612 - 40, 2.0) << arabic.left() << ' ' << arabic.right();
+    EXPECT_GT(arabic.left(), 306);
+    EXPECT_NEAR(english.left(), 40, 2.0);
 }
 
 TEST_F(PdfExport, EmptyTextGivesOneBlankPage) {

@@ -2,6 +2,7 @@
 #include "ExternalTool.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
+#include "ShownText.h"
 #include "StyledText.h"
 #include "TempDir.h"
 
@@ -97,6 +98,43 @@ TEST(RtfExport, OurReaderReadsWhatOurWriterWrites) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("Caf\xc3\xa9 \xe2\x80\x9cna\xc3\xafve\xe2\x80\x9d \xf0\x9f\x98\x80 end.")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("code {x} \\\\ y."))) << text.toStdString();
+}
+
+class RtfShownText : public ::testing::TestWithParam<ShownTextCase> {};
+
+TEST_P(RtfShownText, keepsWhatTheAnswerShows) {
+    const RtfReader::Result read = RtfReader::plainText(exportRtf(GetParam().markdown));
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_TRUE(showsInOrder(*read.text, GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfShownText, ::testing::ValuesIn(shownTextCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The paragraph holding `marker` in `rtf`, from its \pard to the next.
+QByteArray paragraphOf(const QByteArray& rtf, const QByteArray& marker) {
+    const qsizetype at = rtf.indexOf(marker);
+    if (at < 0)
+        return {};
+    const qsizetype start = rtf.lastIndexOf("\\pard", at);
+    const qsizetype end = rtf.indexOf("\\pard", at);
+    return rtf.mid(start, end < 0 ? -1 : end - start);
+}
+
+TEST(RtfExport, RightToLeftParagraphsAreMarked) {
+    // "Hello world" in Arabic, a Hebrew line with an English word in it, and English text.
+    const QByteArray rtf = exportRtf(QStringLiteral(u"مرحبا **بالعالم**\n\n"
+                                                    u"שלום Qt עולם\n\nplain English"));
+    const QByteArray arabic = paragraphOf(rtf, "\\u1605\\'3f");
+    const QByteArray hebrew = paragraphOf(rtf, "\\u1513\\'3f");
+    const QByteArray english = paragraphOf(rtf, "plain English");
+    for (const QByteArray& paragraph : {arabic, hebrew}) {
+        EXPECT_TRUE(paragraph.startsWith("\\pard\\plain\\rtlpar")) << paragraph.toStdString();
+        EXPECT_TRUE(paragraph.contains("\\rtlch")) << paragraph.toStdString();
+    }
+    // The bold Arabic word keeps its weight for readers that style right-to-left runs apart.
+    EXPECT_TRUE(arabic.contains("\\ab")) << arabic.toStdString();
+    EXPECT_FALSE(english.contains("\\rtl")) << english.toStdString();
 }
 
 TEST(StyledText, StyleAppliesToTheImpliedBodyAndStrikeIsRead) {
