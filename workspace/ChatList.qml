@@ -2,75 +2,87 @@ import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
 import Penmoria.Workspace
-import Penmoria.Markdown
 
-// The chat: the empty state while there are no bubbles, else every bubble in a plain column (each
-// built, tagged by its index; those far out of sight leave the scene graph), and the progress row while an answer streams in. It scrolls the last
-// bubble's bottom into view when the count changes, when a generation ends, and once a second while
-// one runs.
-Flickable {
+// The chat: the empty state while there are no bubbles, else one bubble per row of the view model's
+// list, tagged by its index, and the progress row while an answer streams in. Only the bubbles near
+// the viewport are built (delegates are reused as they scroll out), so a long chat costs what a
+// screenful does. It scrolls the last bubble's bottom into view when the count changes, when a
+// generation ends, and once a second while one runs.
+ListView {
     id: list
 
     // The workspace screen (PenmoriaView).
     required property Page view
     readonly property int bubbleCount: view.model.chatBubbles.count
-    readonly property alias bubbleRepeater: bubbles
-    readonly property alias emptyState: emptyState
-    readonly property alias answerProgressRow: progressRow
     readonly property real contentMaxWidth: 860
+    readonly property real inset: 16
+    // Set by the header and footer when they are made.
+    property EmptyState emptyState: null
+    property Item answerProgressRow: null
     property bool scrollPending: false
 
-    contentWidth: width
-    contentHeight: content.height
+    // The bubble at this row, when it is built (those far out of sight are not). Rows are built
+    // when the view lays out, before the next frame; this lays out now.
+    function bubbleAt(row: int): BubbleView {
+        list.forceLayout()
+        return list.itemAtIndex(row) as BubbleView
+    }
+
+    model: view.model.chatBubbles
+    spacing: inset
+    reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-    Column {
-        id: content
-        width: Math.min(list.width, list.contentMaxWidth)
-        x: (list.width - width) / 2
+    header: Item {
+        width: list.width
+        height: list.bubbleCount === 0 ? empty.implicitHeight : list.inset
 
         EmptyState {
-            id: emptyState
+            id: empty
             view: list.view
-            width: parent.width
+            width: Math.min(list.width, list.contentMaxWidth)
+            x: (list.width - width) / 2
             visible: list.bubbleCount === 0
+            Component.onCompleted: list.emptyState = empty
         }
+    }
 
-        // A plain column of every bubble; those far out of sight are not drawn.
-        CulledColumn {
-            id: bubbleList
-            objectName: "bubbleList"
-            width: parent.width
-            padding: 16
-            spacing: 16
-            visible: list.bubbleCount > 0
+    delegate: BubbleView {
+        id: bubble
+        required property var model
+        required property int index
+        width: Math.min(list.width, list.contentMaxWidth) - 2 * list.inset
+        x: (list.width - width) / 2
+        bubbleId: model.id
+        row: index
+        isResponse: model.isResponse
+        vm: list.view.model
+        speechManager: list.view.speechManager
+        screen: list.view
+        provider: list.view.chatProvider
 
-            Repeater {
-                id: bubbles
-                model: list.view.model.chatBubbles
-                delegate: BubbleView {
-                    required property var model
-                    required property int index
-                    width: bubbleList.width - 2 * bubbleList.padding
-                    bubbleId: model.id
-                    row: index
-                    isResponse: model.isResponse
-                    vm: list.view.model
-                    speechManager: list.view.speechManager
-                    screen: list.view
-                    provider: list.view.chatProvider
-                }
-            }
+        // A row scrolled out of sight is kept for another: nothing of this one may stay open.
+        ListView.onPooled: {
+            bubble.contextMenu.close()
+            bubble.optionsMenu.close()
+            bubble.sharePopup.close()
         }
+    }
+
+    footer: Item {
+        width: list.width
+        height: list.inset + progressRow.height
 
         Item {
             id: progressRow
             objectName: "answerProgressRow"
+            y: list.bubbleCount > 0 ? list.inset : 0
             width: parent.width
             visible: list.view.model.isLoading && streamState.hasResponse
             height: visible ? 44 : 0
+            Component.onCompleted: list.answerProgressRow = progressRow
 
             Spinner {
                 anchors.centerIn: parent
@@ -107,14 +119,25 @@ Flickable {
     }
 
     function scrollToLastRow() {
-        const row = bubbles.itemAt(bubbleCount - 1)
-        if (!row)
+        const last = bubbleCount - 1
+        if (last < 0)
             return
-        const rowBottom = content.y + bubbleList.y + row.y + row.height
-        const visibleHeight = height - bottomMargin
-        const target = Math.max(-topMargin, Math.min(rowBottom - visibleHeight, contentHeight + bottomMargin - height))
+        const from = contentY
         scrollAnimation.stop()
-        scrollAnimation.to = Math.max(-topMargin, target)
+        // Builds the last row (it may be far out of sight) so that its place is known.
+        positionViewAtIndex(last, ListView.End)
+        const row = itemAtIndex(last)
+        if (!row) {
+            contentY = from
+            return
+        }
+        const visibleHeight = height - bottomMargin
+        const target = Math.max(originY - topMargin,
+                                Math.min(row.y + row.height - visibleHeight,
+                                         originY + contentHeight + bottomMargin - height))
+        // A long way off, the animation covers the last screen of it only.
+        contentY = Math.max(target - height, Math.min(from, target + height))
+        scrollAnimation.to = target
         scrollAnimation.start()
     }
 

@@ -74,7 +74,7 @@ TestCase {
     }
 
     function bubble(index) {
-        return view.chatList.bubbleRepeater.itemAt(index)
+        return view.chatList.bubbleAt(index)
     }
 
     function typePrompt(text) {

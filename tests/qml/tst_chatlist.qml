@@ -1,0 +1,92 @@
+import QtQuick
+import QtTest
+import Penmoria.Workspace
+import Penmoria.TestSupport
+
+// The chat list builds only the rows near the viewport and reuses them: each row must still show
+// its own bubble, and the scrolling rules must reach rows that are not built.
+WorkspaceTestCase {
+    name: "ChatList"
+
+    function answerText(i) {
+        return "Answer " + i + "\n\nA second paragraph, so that every answer takes some room.\n\n- one\n- two"
+    }
+
+    function fillChat(exchanges) {
+        for (let i = 0; i < exchanges; ++i) {
+            TestSupport.setDefaultAnswer(answerText(i), 0)
+            send("Question " + i)
+            tryVerify(() => view.model.chatBubbles.count === 2 * (i + 1) && !view.model.isLoading, 10000)
+        }
+    }
+
+    // The last bubble's bottom sits at the bottom of the visible area (above the input bar).
+    function lastBubbleAtTheEnd() {
+        const list = view.chatList
+        const last = list.bubbleAt(list.bubbleCount - 1)
+        if (!last)
+            return false
+        const bottom = last.mapToItem(list, 0, last.height).y
+        return Math.abs(bottom - (list.height - list.bottomMargin)) < 1.5
+    }
+
+    function scrollToTop() {
+        const list = view.chatList
+        list.contentY = list.originY - list.topMargin
+        wait(50)
+        verify(!lastBubbleAtTheEnd())
+    }
+
+    function test_reusedRowsShowTheirOwnBubble() {
+        fillChat(10)
+        const list = view.chatList
+        // Not every row is built at once.
+        verify(list.bubbleAt(0) === null || list.bubbleAt(list.bubbleCount - 1) === null)
+        for (const order of [[...Array(20).keys()], [...Array(20).keys()].reverse()]) {
+            for (const i of order) {
+                list.positionViewAtIndex(i, ListView.Center)
+                const bubble = list.bubbleAt(i)
+                verify(bubble, "row " + i)
+                compare(bubble.row, i)
+                compare(bubble.isResponse, i % 2 === 1)
+                compare(bubble.markdown.text, i % 2 === 0 ? "Question " + i / 2 : answerText((i - 1) / 2))
+                // Its blocks are the ones of its own text: a question is one paragraph; an answer
+                // two paragraphs and two list items.
+                tryCompare(bubble.markdown, "count", i % 2 === 0 ? 1 : 4)
+            }
+        }
+    }
+
+    function test_scrollsToTheLastBubbleWhenTheCountChangesAndWhenAnAnswerEnds() {
+        fillChat(6)
+        tryVerify(lastBubbleAtTheEnd, 3000)
+        scrollToTop()
+        TestSupport.setDefaultAnswer("The end.", 0)
+        send("One more")
+        tryVerify(() => !view.model.isLoading && view.model.chatBubbles.count === 14, 10000)
+        tryVerify(lastBubbleAtTheEnd, 3000)
+    }
+
+    function test_scrollsOnceASecondWhileAnAnswerStreams() {
+        fillChat(6)
+        TestSupport.setDefaultAnswer("one two three four five six seven eight", 300)
+        send("A slow answer")
+        tryVerify(() => view.chatProvider.response !== "", 5000)
+        scrollToTop()
+        // Brought back by the timer's tick while the answer is still coming.
+        tryVerify(lastBubbleAtTheEnd, 2500)
+        verify(view.model.isLoading)
+        view.chatProvider.cancelStreamTask()
+        tryVerify(() => !view.model.isLoading, 5000)
+    }
+
+    function test_clearingTheChatShowsTheEmptyStateWithoutScrolling() {
+        fillChat(3)
+        view.model.clearChat(view.chatProvider)
+        compare(view.chatList.bubbleCount, 0)
+        wait(100)
+        verify(view.chatList.emptyState.visible)
+        compare(view.chatList.bubbleAt(0), null)
+        compare(view.chatList.contentY, view.chatList.originY - view.chatList.topMargin)
+    }
+}
