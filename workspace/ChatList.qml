@@ -56,12 +56,11 @@ ListView {
         width: Math.min(list.width, list.contentMaxWidth) - 2 * list.inset
         x: (list.width - width) / 2
         bubbleId: model.id
-        row: index
         isResponse: model.isResponse
-        vm: list.view.model
-        speechManager: list.view.speechManager
-        screen: list.view
-        provider: list.view.chatProvider
+        actions: list.view.bubbleActions
+        themeColor: list.view.model.themeColor
+        sourceModel: list.view.model.chatBubbles
+        sourceRow: index
 
         // A row scrolled out of sight is kept for another: nothing of this one may stay open.
         ListView.onPooled: {

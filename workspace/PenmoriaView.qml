@@ -10,10 +10,10 @@ Page {
     id: view
 
     readonly property alias model: vm
-    // Made at the first Speak: finding the installed voices can take the speech engine seconds,
-    // which would otherwise hold up the first frame.
-    property SpeechManager speechManager: null
     readonly property alias chatProvider: provider
+    // What the chat's bubbles do; it makes the speech service at the first Speak, since finding the
+    // installed voices can take the engine seconds.
+    readonly property alias bubbleActions: bubbleActions
     readonly property bool isPromptFocused: inputBar.promptFocused
     property var randomExamplePrompts: []
 
@@ -26,9 +26,10 @@ Page {
 
     PenmoriaVM { id: vm }
     ChatProvider { id: provider }
-    Component {
-        id: speechComponent
-        SpeechManager {}
+    WorkspaceBubbleActions {
+        id: bubbleActions
+        vm: vm
+        provider: provider
     }
 
     background: Rectangle { color: Colors.systemBackground }
@@ -94,14 +95,7 @@ Page {
 
     function stopOnDisappear() {
         provider.cancelStreamTask()
-        if (speechManager)
-            speechManager.stop()
-    }
-
-    function speech() {
-        if (!speechManager)
-            speechManager = speechComponent.createObject(view)
-        return speechManager
+        bubbleActions.stopSpeaking()
     }
 
     function setPromptFocused(focused) {

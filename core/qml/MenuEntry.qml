@@ -14,7 +14,10 @@ MenuItem {
     property bool destructive: false
     property bool shown: subMenu ? (subMenu.entryShown ?? true) : true
 
+    // A hidden entry can be neither reached with the keyboard nor triggered.
     visible: shown
+    enabled: shown
+    focusPolicy: shown ? Qt.StrongFocus : Qt.NoFocus
     height: shown ? implicitHeight : 0
     implicitWidth: 240
     implicitHeight: 36

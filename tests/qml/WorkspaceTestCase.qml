@@ -63,6 +63,26 @@ TestCase {
         return null
     }
 
+    // Walks an open menu with the keyboard from its top to its end and back: the texts of the
+    // entries that took the keyboard's highlight, in the order met.
+    function keyboardReachable(menu) {
+        const met = []
+        const note = () => {
+            const item = menu.itemAt(menu.currentIndex)
+            if (item && item.text && !met.includes(item.text))
+                met.push(item.text)
+        }
+        for (let i = 0; i < menu.count + 1; ++i) {
+            keyClick(Qt.Key_Down)
+            note()
+        }
+        for (let i = 0; i < menu.count + 1; ++i) {
+            keyClick(Qt.Key_Up)
+            note()
+        }
+        return met
+    }
+
     function shownEntries(menu) {
         const names = []
         for (let i = 0; i < menu.count; ++i) {

@@ -117,4 +117,56 @@ WorkspaceTestCase {
         compare(TestSupport.setting("bubbleColor"), "red")
         compare(TestSupport.selectionHaptics(), 1) // the send only
     }
+
+    // A hidden entry can be neither reached with the keyboard nor triggered from it.
+    function test_keyboardReachesOnlyShownTitleEntries() {
+        let menu = openTitleMenu()
+        compare(keyboardReachable(menu), ["Templates", "AI Models", "Voices", "Bubble Color"])
+        menu.close()
+
+        TestSupport.setDefaultAnswer("slow answer in several pieces", 250)
+        send("Describe a dream treehouse.")
+        tryVerify(() => view.model.isLoading)
+        menu = openTitleMenu()
+        compare(keyboardReachable(menu), [])
+        for (let i = 0; i < menu.count; ++i) {
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+        }
+        verify(!view.model.templateViewPresented)
+        verify(!view.model.clearChatAlertPresented)
+        verify(!view.model.modelsViewPresented)
+        verify(!view.model.voicesViewPresented)
+        menu.close()
+        waitForAnswer()
+
+        menu = openTitleMenu()
+        compare(keyboardReachable(menu), ["Templates", "AI Models", "Voices", "Bubble Color", "Clear Chat"])
+        menu.close()
+    }
+
+    function test_userBubbleRetryIsNeitherReachableNorTriggerable() {
+        send("Write a haiku about a sunny beach day.")
+        waitForAnswer()
+        send("Now one about snow.")
+        waitForAnswer()
+        const requests = TestSupport.requestCount()
+        // The second prompt follows an answer: a hidden "Retry" there would send that answer.
+        const menu = bubble(2).contextMenu
+        mouseClick(findChild(bubble(2), "bubbleBody"), 20, 10, Qt.RightButton)
+        tryVerify(() => menu.opened)
+        compare(keyboardReachable(menu), ["Speak", "Copy", "Share", "Export"])
+        for (let i = 0; i < menu.count; ++i)
+            keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        wait(100)
+        compare(TestSupport.requestCount(), requests)
+        compare(view.model.chatBubbles.count, 4)
+
+        // An answer's menu reaches "Retry".
+        menu.close()
+        const answerMenu = openMenu(findChild(bubble(3), "optionsButton"), bubble(3).optionsMenu)
+        compare(keyboardReachable(answerMenu), ["Speak", "Copy", "Share", "Export", "Retry"])
+        answerMenu.close()
+    }
 }

@@ -1,17 +1,23 @@
 import QtQuick
-import QtQuick.Controls
 import Penmoria.Core
-import Penmoria.Workspace
+import Penmoria.Markdown
 
 // What can be done with a message: speak or stop speaking, copy, share, export in four formats
-// and, for an answer, retry. Serves both the context menu and the "Options" menu.
+// and, for an answer on a screen that can retry, retry. Serves both the context menu and the
+// "Options" menu of a BubbleView.
 ThemedMenu {
     id: menu
 
-    required property Item bubbleView // the BubbleView
+    required property BubbleActions actions
+    required property bool isResponse
+    required property string bubbleId
+    // The message's Markdown item; its text is read when an entry is chosen.
+    required property MarkdownItem message
+    required property SharePopup sharePopup
     // The first entry is tinted in the "Options" menu, not in the context menu.
     property bool firstEntryTinted: true
-    readonly property bool speaking: bubbleView.speechManager ? bubbleView.speechManager.isSpeaking : false
+    readonly property bool speaking: actions.isSpeaking
+    readonly property bool retryShown: isResponse && actions.canRetry
     readonly property alias exportMenu: exportMenu
 
     MenuEntry {
@@ -19,27 +25,20 @@ ThemedMenu {
         text: menu.speaking ? "Stop Speaking" : "Speak"
         symbol: menu.speaking ? "speaker.slash" : "speaker.wave.3"
         tint: menu.firstEntryTinted ? Colors.label : Colors.accentBlue
-        onTriggered: {
-            WorkspaceActions.selectionHaptic()
-            const speechManager = menu.bubbleView.screen.speech()
-            if (speechManager.isSpeaking)
-                speechManager.stop()
-            else
-                WorkspaceActions.speakPlainText(speechManager, menu.bubbleView.markdown.text)
-        }
+        onTriggered: menu.actions.toggleSpeech(menu.message.text)
     }
     ThemedMenuSeparator {}
     MenuEntry {
         objectName: "copyEntry"
         text: "Copy"
         symbol: "doc.on.doc"
-        onTriggered: menu.bubbleView.vm.copyText(menu.bubbleView.markdown.text)
+        onTriggered: menu.actions.copyText(menu.message.text)
     }
     MenuEntry {
         objectName: "shareEntry"
         text: "Share"
         symbol: "square.and.arrow.up"
-        onTriggered: menu.bubbleView.sharePopup.open()
+        onTriggered: menu.sharePopup.open()
     }
     ThemedMenu {
         id: exportMenu
@@ -72,17 +71,17 @@ ThemedMenu {
             onTriggered: menu.exportAs("public.plain-text")
         }
     }
-    ThemedMenuSeparator { shown: menu.bubbleView.isResponse }
+    ThemedMenuSeparator { shown: menu.retryShown }
     MenuEntry {
         objectName: "retryEntry"
         text: "Retry"
         symbol: "arrow.triangle.2.circlepath"
-        shown: menu.bubbleView.isResponse
-        onTriggered: menu.bubbleView.vm.regenerate(menu.bubbleView.bubbleId, menu.bubbleView.provider)
+        shown: menu.retryShown
+        onTriggered: menu.actions.retry(menu.bubbleId)
     }
 
     // The raw Markdown goes to the document; it renders the chosen format when written.
-    function exportAs(typeIdentifier) {
-        bubbleView.vm.exportMessage(bubbleView.markdown.text, typeIdentifier)
+    function exportAs(typeIdentifier: string) {
+        actions.exportMessage(message.text, typeIdentifier)
     }
 }

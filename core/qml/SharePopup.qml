@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Penmoria.Core
-import Penmoria.Workspace
+import Penmoria.Markdown
 
 // Sharing a message's plain text: onto the clipboard, or into a new e-mail.
 Popup {
     id: popup
 
+    required property BubbleActions actions
     // The message's Markdown item; its text is read when a choice is made.
-    required property Item message
+    required property MarkdownItem message
 
     padding: 6
     modal: false
@@ -36,7 +37,7 @@ Popup {
             text: "Copy"
             symbol: "doc.on.doc"
             onClicked: {
-                WorkspaceActions.copyPlainText(popup.message.text)
+                popup.actions.shareByCopy(popup.message.text)
                 popup.close()
             }
         }
@@ -46,7 +47,7 @@ Popup {
             text: "E-mail"
             symbol: "envelope"
             onClicked: {
-                WorkspaceActions.mailPlainText(popup.message.text)
+                popup.actions.shareByMail(popup.message.text)
                 popup.close()
             }
         }

@@ -2,27 +2,44 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Penmoria.Core
-import Penmoria.Workspace
 import Penmoria.Markdown
 
-// One message of the chat: the prompt or an answer as Markdown in a rounded bubble, with its
-// actions in a context menu and, for an answer, a visible "Options" menu beside it.
+// One message: the prompt or an answer as Markdown in a rounded bubble, with its actions in a
+// context menu and, for an answer, a visible "Options" menu beside it. Every screen that shows
+// messages uses this bubble; what its menus do is the business of the `actions` object:
+//
+//     BubbleView {                       // a streaming chat: the text is read from the list model
+//         isResponse: model.isResponse
+//         bubbleId: model.id
+//         actions: workspaceBubbleActions   // a BubbleActions subclass that can retry
+//         themeColor: vm.themeColor
+//         sourceModel: vm.chatBubbles; sourceRow: index
+//     }
+//     BubbleView {                       // a saved message: fixed text, no progress, no "Retry"
+//         isResponse: true
+//         actions: BubbleActions { speechManager: screen.speechManager; onExportRequested: ... }
+//         themeColor: ...
+//         text: record.response
+//         showsProgress: false
+//     }
 RowLayout {
     id: bubbleView
 
-    required property string bubbleId
-    // The row of the bubble in the view model's list; its text is read from there as it streams in.
-    required property int row
     required property bool isResponse
-    required property PenmoriaVM vm
-    // Null until the screen makes it at the first Speak.
-    required property SpeechManager speechManager
-    // The workspace screen (PenmoriaView), which makes the speech service.
-    required property Page screen
-    required property ChatProvider provider
+    required property BubbleActions actions
+    // A ThemeColor case.
+    required property int themeColor
+    property string bubbleId
+    // The text: set `text`, or point `sourceModel`/`sourceRow` at a list row whose "text" role is
+    // read as it streams in.
+    property alias text: markdown.text
+    property alias sourceModel: markdown.sourceModel
+    property alias sourceRow: markdown.sourceRow
+    // An empty message of a chat is an answer on its way; a saved empty message is just empty.
+    property bool showsProgress: true
 
-    readonly property color themeColor: ThemeColor.colors[vm.themeColor]
-    readonly property color themeBackground: ThemeColor.backgroundColors[vm.themeColor]
+    readonly property color tintColor: ThemeColor.colors[themeColor]
+    readonly property color tintBackground: ThemeColor.backgroundColors[themeColor]
     readonly property alias markdown: markdown
     readonly property alias contextMenu: contextMenu
     readonly property alias optionsMenu: optionsMenu
@@ -35,14 +52,14 @@ RowLayout {
         objectName: "bubbleBody"
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignTop
-        implicitHeight: (markdown.empty ? progress.height : markdown.implicitHeight) + 2 * padding
+        implicitHeight: (progress.visible ? progress.height : markdown.implicitHeight) + 2 * padding
         readonly property real padding: 16
         radius: 16
         // An answer's tint is blended into its one background: a second, translucent rectangle of
         // the bubble's size costs a blended fill on every frame that draws it.
         color: bubbleView.isResponse
-               ? Qt.tint(Colors.systemBackground, Qt.rgba(bubbleView.themeBackground.r, bubbleView.themeBackground.g,
-                                                           bubbleView.themeBackground.b, bubbleView.themeBackground.a * 0.1))
+               ? Qt.tint(Colors.systemBackground, Qt.rgba(bubbleView.tintBackground.r, bubbleView.tintBackground.g,
+                                                           bubbleView.tintBackground.b, bubbleView.tintBackground.a * 0.1))
                : Colors.secondarySystemBackground
         border.width: 1
         border.color: Qt.rgba(Colors.placeholderText.r, Colors.placeholderText.g, Colors.placeholderText.b,
@@ -53,9 +70,9 @@ RowLayout {
             objectName: "bubbleProgress"
             x: body.padding
             y: body.padding
-            visible: markdown.empty
+            visible: bubbleView.showsProgress && markdown.empty
             running: visible
-            color: bubbleView.themeColor
+            color: bubbleView.tintColor
         }
 
         MarkdownView {
@@ -64,8 +81,6 @@ RowLayout {
             y: body.padding
             width: body.width - 2 * body.padding
             visible: !markdown.empty
-            sourceModel: bubbleView.vm.chatBubbles
-            sourceRow: bubbleView.row
             sourceRole: "text"
             // Only the answer being generated grows; when it ends its blocks are rebuilt whole.
             streaming: bubbleView.isResponse && bubbleView.vm.isLoading
@@ -73,7 +88,7 @@ RowLayout {
             font.family: Fonts.appBody.family
             font.pixelSize: 17
             font.weight: bubbleView.isResponse ? Font.Medium : Font.Normal
-            textColor: bubbleView.isResponse ? bubbleView.themeColor : Colors.label
+            textColor: bubbleView.isResponse ? bubbleView.tintColor : Colors.label
             secondaryColor: Colors.secondaryLabel
             linkColor: Colors.accentBlue
             codeBackground: Qt.rgba(0.5, 0.5, 0.5, Colors.dark ? 0.22 : 0.1)
@@ -83,7 +98,7 @@ RowLayout {
 
         TapHandler {
             acceptedButtons: Qt.RightButton
-            onTapped: eventPoint => contextMenu.popup()
+            onTapped: contextMenu.popup()
         }
         TapHandler {
             acceptedDevices: PointerDevice.TouchScreen
@@ -92,7 +107,11 @@ RowLayout {
 
         BubbleOptionsMenu {
             id: contextMenu
-            bubbleView: bubbleView
+            actions: bubbleView.actions
+            isResponse: bubbleView.isResponse
+            bubbleId: bubbleView.bubbleId
+            message: markdown
+            sharePopup: sharePopup
             firstEntryTinted: false
         }
     }
@@ -101,6 +120,7 @@ RowLayout {
         id: optionsButton
         objectName: "optionsButton"
         visible: bubbleView.isResponse
+        enabled: visible
         Layout.alignment: Qt.AlignTop
         Layout.topMargin: 13
         Layout.rightMargin: 8
@@ -116,18 +136,23 @@ RowLayout {
         contentItem: SymbolImage {
             name: "ellipsis.circle"
             imageScale: "large"
-            color: bubbleView.themeColor
+            color: bubbleView.tintColor
         }
 
         BubbleOptionsMenu {
             id: optionsMenu
-            bubbleView: bubbleView
+            actions: bubbleView.actions
+            isResponse: bubbleView.isResponse
+            bubbleId: bubbleView.bubbleId
+            message: markdown
+            sharePopup: sharePopup
             firstEntryTinted: true
         }
     }
 
     SharePopup {
         id: sharePopup
+        actions: bubbleView.actions
         message: markdown
         parent: body
         x: body.width - width - 8
