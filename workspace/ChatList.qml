@@ -61,6 +61,7 @@ ListView {
         themeColor: list.view.model.themeColor
         sourceModel: list.view.model.chatBubbles
         sourceRow: index
+        streaming: bubble.isResponse && list.view.model.isLoading && index === list.bubbleCount - 1
 
         // A row scrolled out of sight is kept for another: nothing of this one may stay open.
         ListView.onPooled: {

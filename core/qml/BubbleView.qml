@@ -37,6 +37,8 @@ RowLayout {
     property alias sourceRow: markdown.sourceRow
     // An empty message of a chat is an answer on its way; a saved empty message is just empty.
     property bool showsProgress: true
+    // Only the answer being generated grows; when it ends its blocks are rebuilt whole.
+    property bool streaming: false
 
     readonly property color tintColor: ThemeColor.colors[themeColor]
     readonly property color tintBackground: ThemeColor.backgroundColors[themeColor]
@@ -82,9 +84,7 @@ RowLayout {
             width: body.width - 2 * body.padding
             visible: !markdown.empty
             sourceRole: "text"
-            // Only the answer being generated grows; when it ends its blocks are rebuilt whole.
-            streaming: bubbleView.isResponse && bubbleView.vm.isLoading
-                       && bubbleView.row === bubbleView.vm.chatBubbles.count - 1
+            streaming: bubbleView.streaming
             font.family: Fonts.appBody.family
             font.pixelSize: 17
             font.weight: bubbleView.isResponse ? Font.Medium : Font.Normal

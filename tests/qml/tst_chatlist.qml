@@ -47,7 +47,7 @@ WorkspaceTestCase {
                 list.positionViewAtIndex(i, ListView.Center)
                 const bubble = list.bubbleAt(i)
                 verify(bubble, "row " + i)
-                compare(bubble.row, i)
+                compare(bubble.sourceRow, i)
                 compare(bubble.isResponse, i % 2 === 1)
                 compare(bubble.markdown.text, i % 2 === 0 ? "Question " + i / 2 : answerText((i - 1) / 2))
                 // Its blocks are the ones of its own text: a question is one paragraph; an answer
