@@ -20,6 +20,7 @@ ListView {
     property EmptyState emptyState: null
     property Item answerProgressRow: null
     property bool scrollPending: false
+    readonly property bool scrolling: scrollAnimation.running
 
     // The bubble at this row, when it is built (those far out of sight are not). Rows are built
     // when the view lays out, before the next frame; this lays out now.
@@ -92,6 +93,9 @@ ListView {
         }
     }
 
+    // The user's own scrolling wins over an animated one.
+    onMovementStarted: scrollAnimation.stop()
+
     StreamState {
         id: streamState
         provider: list.view.chatProvider
@@ -126,19 +130,24 @@ ListView {
         scrollAnimation.stop()
         // Builds the last row (it may be far out of sight) so that its place is known.
         positionViewAtIndex(last, ListView.End)
-        const row = itemAtIndex(last)
-        if (!row) {
+        const target = lastRowTarget()
+        if (isNaN(target)) {
             contentY = from
             return
         }
-        const visibleHeight = height - bottomMargin
-        const target = Math.max(originY - topMargin,
-                                Math.min(row.y + row.height - visibleHeight,
-                                         originY + contentHeight + bottomMargin - height))
         // A long way off, the animation covers the last screen of it only.
         contentY = Math.max(target - height, Math.min(from, target + height))
         scrollAnimation.to = target
         scrollAnimation.start()
+    }
+
+    // The contentY that puts the last row's bottom at the bottom of the visible area.
+    function lastRowTarget(): real {
+        const row = itemAtIndex(bubbleCount - 1)
+        if (!row)
+            return NaN
+        return Math.max(originY - topMargin, Math.min(row.y + row.height - (height - bottomMargin),
+                                                      originY + contentHeight + bottomMargin - height))
     }
 
     NumberAnimation {
@@ -147,5 +156,16 @@ ListView {
         property: "contentY"
         duration: 250
         easing.type: Easing.InOutQuad
+        // A finished answer's last blocks may be laid out after the scroll began: follow them
+        // once more, unless the user has moved the list meanwhile.
+        onFinished: {
+            if (list.view.model.isLoading || list.moving || Math.abs(list.contentY - to) > 0.5)
+                return
+            const target = list.lastRowTarget()
+            if (!isNaN(target) && Math.abs(target - to) > 0.5) {
+                to = target
+                start()
+            }
+        }
     }
 }

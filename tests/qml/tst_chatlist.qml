@@ -32,6 +32,8 @@ WorkspaceTestCase {
 
     function scrollToTop() {
         const list = view.chatList
+        // As a user would: after the list has come to rest.
+        tryVerify(() => !list.scrolling, 3000)
         list.contentY = list.originY - list.topMargin
         wait(50)
         verify(!lastBubbleAtTheEnd())
@@ -40,6 +42,7 @@ WorkspaceTestCase {
     function test_reusedRowsShowTheirOwnBubble() {
         fillChat(10)
         const list = view.chatList
+        tryVerify(() => !list.scrolling, 3000)
         // Not every row is built at once.
         verify(list.bubbleAt(0) === null || list.bubbleAt(list.bubbleCount - 1) === null)
         for (const order of [[...Array(20).keys()], [...Array(20).keys()].reverse()]) {
@@ -52,7 +55,9 @@ WorkspaceTestCase {
                 compare(bubble.markdown.text, i % 2 === 0 ? "Question " + i / 2 : answerText((i - 1) / 2))
                 // Its blocks are the ones of its own text: a question is one paragraph; an answer
                 // two paragraphs and two list items.
-                tryCompare(bubble.markdown, "count", i % 2 === 0 ? 1 : 4)
+                const blocks = i % 2 === 0 ? 1 : 4
+                tryVerify(() => list.bubbleAt(i).markdown.count === blocks, 5000,
+                          "row " + i + " shows " + list.bubbleAt(i).markdown.count + " blocks")
             }
         }
     }
