@@ -77,12 +77,16 @@ WorkspaceTestCase {
         TestSupport.setDefaultAnswer("one two three four five six seven eight", 300)
         send("A slow answer")
         tryVerify(() => view.chatProvider.response !== "", 5000)
+        const streamed = view.chatList.bubbleAt(view.chatList.bubbleCount - 1)
+        verify(streamed.markdown.streaming)
+        verify(!view.chatList.bubbleAt(view.chatList.bubbleCount - 3).markdown.streaming)
         scrollToTop()
         // Brought back by the timer's tick while the answer is still coming.
         tryVerify(lastBubbleAtTheEnd, 2500)
         verify(view.model.isLoading)
         view.chatProvider.cancelStreamTask()
         tryVerify(() => !view.model.isLoading, 5000)
+        verify(!streamed.markdown.streaming)
     }
 
     function test_clearingTheChatShowsTheEmptyStateWithoutScrolling() {
