@@ -1,0 +1,131 @@
+// A process saving answers is killed with SIGKILL at random moments, again and again, on one store.
+// Every answer it reported saved must then be in the store byte for byte, no record may hold
+// anything but its own answer, and SQLite must find the file intact.
+
+#include "CrashAnswers.h"
+#include "PNContent.h"
+#include "PersistenceController.h"
+#include "TempDir.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+int rounds() {
+    const int fromEnvironment = qEnvironmentVariableIntValue("PENMORIA_CRASH_ROUNDS");
+    return fromEnvironment > 0 ? fromEnvironment : 15;
+}
+
+QString integrityCheck(const QString& path) {
+    sqlite3* db = nullptr;
+    QString result;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+    } else {
+        result = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+struct Round {
+    QList<qint64> saved;
+    bool killedWhileSaving = false;
+};
+
+// Runs the child from `first`, kills it once it has been saving for `lifetimeMs`.
+Round runAndKill(const QString& store, qint64 first, int lifetimeMs) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(PENMORIA_CRASH_CHILD), {store, QString::number(first)});
+    Round round;
+    if (!child.waitForStarted(10000))
+        return round;
+    QByteArray output;
+    QElapsedTimer clock;
+    bool ready = false;
+    while (true) {
+        child.waitForReadyRead(5);
+        output += child.readAllStandardOutput();
+        if (!ready && output.startsWith("ready\n")) {
+            ready = true;
+            clock.start();
+        }
+        if (child.state() != QProcess::Running)
+            break; // it stopped by itself: a failure the caller sees as no SIGKILL
+        if (ready && clock.elapsed() >= lifetimeMs) {
+            child.kill();
+            round.killedWhileSaving = true;
+            break;
+        }
+    }
+    child.waitForFinished(10000);
+    output += child.readAllStandardOutput();
+    // Only whole lines were reported; what follows the last line feed was cut by the kill.
+    QList<QByteArray> lines = output.split('\n');
+    lines.removeLast();
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("saved "))
+            round.saved.append(line.mid(6).toLongLong());
+    }
+    return round;
+}
+
+TEST(StoreCrash, AnswersReportedSavedSurviveSigkill) {
+    TestSandbox sandbox;
+    const QString store = sandbox.filePath(QStringLiteral("Penmoria.sqlite"));
+    QSet<qint64> saved;
+    qint64 next = 0;
+    for (int round = 0; round < rounds(); ++round) {
+        // Mostly early kills, where a save is likeliest to be cut, some later ones after checkpoints.
+        const int lifetime = int(QRandomGenerator::global()->bounded(round % 5 == 0 ? 400 : 60));
+        const Round result = runAndKill(store, next, lifetime);
+        ASSERT_TRUE(result.killedWhileSaving) << "the child stopped by itself in round " << round;
+        for (qint64 index : result.saved)
+            saved.insert(index);
+        // The index after the last reported one may have been saved unreported: it is never reused.
+        next = (result.saved.isEmpty() ? next : result.saved.last() + 1) + 1;
+    }
+    ASSERT_FALSE(saved.isEmpty()) << "no save finished before any kill";
+
+    EXPECT_EQ(integrityCheck(store), QStringLiteral("ok"));
+    PersistenceController controller(store);
+    ASSERT_TRUE(controller.container().isLoaded());
+    std::optional<StoreError> error;
+    const QList<PNContentPtr> records = controller.viewContext().fetch<PNContent>(&error);
+    ASSERT_FALSE(error.has_value());
+    QHash<QUuid, QString> stored;
+    for (const PNContentPtr& record : records)
+        stored.insert(record->id().value_or(QUuid()), record->response().value_or(QString()));
+
+    // Index of every id that could be in the store: those reported and any being saved at a kill.
+    QHash<QUuid, qint64> indexOf;
+    for (qint64 index = 0; index < next; ++index)
+        indexOf.insert(CrashAnswers::id(index), index);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        ASSERT_TRUE(indexOf.contains(it.key())) << "a record nobody saved";
+        EXPECT_EQ(it.value(), CrashAnswers::answer(indexOf.value(it.key()))) << "record " << indexOf.value(it.key());
+    }
+    int missing = 0;
+    for (qint64 index : saved) {
+        if (!stored.contains(CrashAnswers::id(index)))
+            ++missing;
+    }
+    EXPECT_EQ(missing, 0) << "of " << saved.size() << " answers reported saved";
+    std::printf("%lld answers reported saved across %d kills; %lld records in the store\n",
+                static_cast<long long>(saved.size()), rounds(), static_cast<long long>(stored.size()));
+}
+
+} // namespace
