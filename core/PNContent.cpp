@@ -14,3 +14,23 @@ const EntityDescription& PNContent::entity() {
     };
     return description;
 }
+
+QByteArrayList PNContent::searchIndexStatements() {
+    const QByteArray indexed = QByteArrayLiteral("unicode_lower(%1.prompt), unicode_lower(%1.response)");
+    const QByteArray insertNew = "INSERT INTO PNContent_search (rowid, prompt, response) VALUES (new.pk, " +
+                                 QByteArray(indexed).replace("%1", "new") + ");";
+    // The index keeps no text, so a removal names the words it took in.
+    const QByteArray removeOld =
+        "INSERT INTO PNContent_search (PNContent_search, rowid, prompt, response) VALUES ('delete', old.pk, " +
+        QByteArray(indexed).replace("%1", "old") + ");";
+    return {
+        QByteArrayLiteral("CREATE VIRTUAL TABLE PNContent_search USING fts5(prompt, response, content='', "
+                          "detail=none, tokenize='trigram case_sensitive 1')"),
+        "INSERT INTO PNContent_search (rowid, prompt, response) SELECT pk, " +
+            QByteArray(indexed).replace("%1", "PNContent") + " FROM PNContent",
+        "CREATE TRIGGER PNContent_search_insert AFTER INSERT ON PNContent BEGIN " + insertNew + " END",
+        "CREATE TRIGGER PNContent_search_delete AFTER DELETE ON PNContent BEGIN " + removeOld + " END",
+        "CREATE TRIGGER PNContent_search_update AFTER UPDATE OF prompt, response ON PNContent BEGIN " + removeOld +
+            ' ' + insertNew + " END",
+    };
+}

@@ -15,6 +15,13 @@ public:
     PNContent();
     static const EntityDescription& entity();
 
+    // The search index: a trigram full-text table over the prompt and the answer, lower-cased by
+    // unicode_lower() and kept in step with the records by triggers. Row ids are the records' keys.
+    // It stores no text of its own and no positions, so a match only narrows the candidates.
+    static QByteArray searchTable() { return QByteArrayLiteral("PNContent_search"); }
+    // Builds the index, its triggers and its entries for the records already stored.
+    static QByteArrayList searchIndexStatements();
+
     std::optional<QUuid> id() const { return uuidValue(idAttribute); }
     void setId(const std::optional<QUuid>& id) { setUuidValue(idAttribute, id); }
     std::optional<QString> prompt() const { return stringValue(promptAttribute); }

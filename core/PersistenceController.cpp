@@ -20,7 +20,11 @@ QString PersistenceController::cloudContainerIdentifier() { return QStringLitera
 QString PersistenceController::storeName() { return QStringLiteral("Penmoria"); }
 
 const ObjectModel& PersistenceController::managedObjectModel() {
-    static const ObjectModel model{storeName(), 1, {&PNContent::entity(), &PNTemplate::entity()}, {}};
+    // Version 2 adds the chats' search index.
+    static const ObjectModel model{storeName(),
+                                   2,
+                                   {&PNContent::entity(), &PNTemplate::entity()},
+                                   {{1, PNContent::searchIndexStatements(), true}}};
     return model;
 }
 

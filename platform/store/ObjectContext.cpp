@@ -217,17 +217,8 @@ QList<ManagedObjectPtr> ObjectContext::fetch(const EntityDescription& entity, co
                                QStringLiteral("The store could not be read: unknown sort key")));
 
     QList<ManagedObjectPtr> result;
-    QHash<qint64, std::weak_ptr<ManagedObject>>& rows = m_registered[&entity];
     auto failure = m_store->fetch(entity, sort, [&](qint64 key, QList<QVariant>&& values) {
-        std::weak_ptr<ManagedObject>& slot = rows[key];
-        ManagedObjectPtr object = slot.lock();
-        if (!object) {
-            object = entity.make ? entity.make() : std::make_shared<ManagedObject>(entity);
-            object->m_values = std::move(values);
-            object->m_primaryKey = key;
-            object->m_context = this;
-            slot = object;
-        }
+        ManagedObjectPtr object = registeredObject(entity, key, std::move(values));
         if (!object->m_deleted)
             result << object;
     });
@@ -246,4 +237,39 @@ QList<ManagedObjectPtr> ObjectContext::fetch(const EntityDescription& entity, co
     if (reorder)
         std::stable_sort(result.begin(), result.end(), order);
     return result;
+}
+
+ManagedObjectPtr ObjectContext::registeredObject(const EntityDescription& entity, qint64 key, QList<QVariant>&& values) {
+    std::weak_ptr<ManagedObject>& slot = m_registered[&entity][key];
+    ManagedObjectPtr object = slot.lock();
+    if (!object) {
+        object = entity.make ? entity.make() : std::make_shared<ManagedObject>(entity);
+        object->m_values = std::move(values);
+        object->m_primaryKey = key;
+        object->m_context = this;
+        slot = object;
+    }
+    return object;
+}
+
+ManagedObjectPtr ObjectContext::existingObject(const EntityDescription& entity, qint64 primaryKey,
+                                               std::optional<StoreError>* error) {
+    if (error)
+        error->reset();
+    if (const auto rows = m_registered.constFind(&entity); rows != m_registered.cend()) {
+        if (const ManagedObjectPtr object = rows->value(primaryKey).lock())
+            return object->m_deleted ? nullptr : object;
+    }
+    if (!hasLoadedStore()) {
+        if (error)
+            *error = StoreError(StoreError::Code::storeNotLoaded, QStringLiteral("The store is not loaded."));
+        return nullptr;
+    }
+    ManagedObjectPtr found;
+    auto failure = m_store->fetch(entity, primaryKey, [&](qint64 key, QList<QVariant>&& values) {
+        found = registeredObject(entity, key, std::move(values));
+    });
+    if (failure && error)
+        *error = std::move(*failure);
+    return found;
 }

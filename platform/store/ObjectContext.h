@@ -91,6 +91,14 @@ public:
         return fetch<T>(T::entity().defaultSort, error);
     }
 
+    // The saved object of the entity with that row key: the one in memory, else read from the store.
+    // None when there is no such row or its delete is pending.
+    ManagedObjectPtr existingObject(const EntityDescription& entity, qint64 primaryKey,
+                                    std::optional<StoreError>* error = nullptr);
+    template <class T> std::shared_ptr<T> existingObject(qint64 primaryKey, std::optional<StoreError>* error = nullptr) {
+        return std::static_pointer_cast<T>(existingObject(T::entity(), primaryKey, error));
+    }
+
     // Announces the changes made since the last announcement now instead of on the next turn.
     void processPendingChanges();
 
@@ -107,6 +115,7 @@ private:
     void objectDidChange(ManagedObject* object);
     void note(const ManagedObjectPtr& object, Notice notice);
     void detach(ManagedObject& object);
+    ManagedObjectPtr registeredObject(const EntityDescription& entity, qint64 key, QList<QVariant>&& values);
 
     const ObjectModel& m_model;
     PersistentStore* m_store = nullptr;

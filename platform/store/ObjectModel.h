@@ -37,9 +37,13 @@ struct EntityDescription {
 // SQL run, in one transaction with the rest of the upgrade, to bring a store of version
 // `fromVersion` to `fromVersion + 1`. Columns and tables that the model adds need no step: they are
 // added by the upgrade itself.
+//
+// A step that builds on the model's tables (a search index with its triggers) sets afterTables: it
+// runs once the tables are complete, on a new file as well as on an old one.
 struct MigrationStep {
     int fromVersion;
     QByteArrayList statements;
+    bool afterTables = false;
 };
 
 struct ObjectModel {

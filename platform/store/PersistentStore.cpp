@@ -239,24 +239,28 @@ std::optional<StoreError> PersistentStore::upgradeSchema(int storedVersion) {
         if (status.ok())
             hasModelTables = hasModelTables || exists(m_db, Sql::tableExists, entity->name, status);
     }
-    // The steps change data that an older program wrote; a new file has none.
-    if (hasModelTables) {
-        QList<MigrationStep> steps = m_model.migrations;
-        std::stable_sort(steps.begin(), steps.end(),
-                         [](const MigrationStep& a, const MigrationStep& b) { return a.fromVersion < b.fromVersion; });
+    QList<MigrationStep> steps = m_model.migrations;
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const MigrationStep& a, const MigrationStep& b) { return a.fromVersion < b.fromVersion; });
+    const auto runSteps = [&](bool afterTables) {
         for (const MigrationStep& step : std::as_const(steps)) {
-            if (step.fromVersion < storedVersion || step.fromVersion >= m_model.version)
+            if (step.afterTables != afterTables || step.fromVersion < storedVersion ||
+                step.fromVersion >= m_model.version)
                 continue;
             for (const QByteArray& statement : step.statements) {
                 if (status.ok())
                     status = m_db.run(statement);
             }
         }
-    }
+    };
+    // The steps change data that an older program wrote; a new file has none.
+    if (hasModelTables)
+        runSteps(false);
     for (const EntityDescription* entity : m_model.entities) {
         if (status.ok())
             status = createOrCompleteTable(*entity);
     }
+    runSteps(true);
     // A pragma takes no bound value; the version is the compiled model's own number.
     if (status.ok())
         status = m_db.run("PRAGMA user_version = " + QByteArray::number(m_model.version));
@@ -273,13 +277,6 @@ std::optional<StoreError> PersistentStore::upgradeSchema(int storedVersion) {
 
 std::optional<StoreError> PersistentStore::fetch(const EntityDescription& entity, const QList<SortDescriptor>& sort,
                                                  const RowHandler& onRow) {
-    if (!isLoaded())
-        return StoreError(StoreError::Code::storeNotLoaded, QStringLiteral("The store is not loaded."),
-                          {{QStringLiteral("path"), m_path}});
-    const auto sql = m_sql.constFind(&entity);
-    if (sql == m_sql.cend())
-        return StoreError(StoreError::Code::fetchFailed,
-                          QStringLiteral("The store could not be read: unknown entity ") + entity.name);
     QByteArrayList order;
     for (const SortDescriptor& descriptor : sort) {
         if (entity.attributeIndex(descriptor.key) < 0)
@@ -288,9 +285,25 @@ std::optional<StoreError> PersistentStore::fetch(const EntityDescription& entity
         order << sqlIdentifier(descriptor.key) + (descriptor.ascending ? " ASC" : " DESC");
     }
     order << sqlIdentifier(keyColumn) + " DESC";
+    return select(entity, " ORDER BY " + order.join(", "), {}, onRow);
+}
 
+std::optional<StoreError> PersistentStore::fetch(const EntityDescription& entity, qint64 primaryKey,
+                                                 const RowHandler& onRow) {
+    return select(entity, " WHERE " + sqlIdentifier(keyColumn) + " = ?", {primaryKey}, onRow);
+}
+
+std::optional<StoreError> PersistentStore::select(const EntityDescription& entity, const QByteArray& rest,
+                                                  const QVariantList& values, const RowHandler& onRow) {
+    if (!isLoaded())
+        return StoreError(StoreError::Code::storeNotLoaded, QStringLiteral("The store is not loaded."),
+                          {{QStringLiteral("path"), m_path}});
+    const auto sql = m_sql.constFind(&entity);
+    if (sql == m_sql.cend())
+        return StoreError(StoreError::Code::fetchFailed,
+                          QStringLiteral("The store could not be read: unknown entity ") + entity.name);
     const QList<AttributeDescription>& attributes = entity.attributes;
-    const SqlStatus status = m_db.run(sql->select + " ORDER BY " + order.join(", "), {}, [&](const SqlRow& row) {
+    const SqlStatus status = m_db.run(sql->select + rest, values, [&](const SqlRow& row) {
         QList<QVariant> values(attributes.size());
         for (int i = 0; i < attributes.size(); ++i)
             values[i] = fromStored(row, i + 1, attributes[i].type);

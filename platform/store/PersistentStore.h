@@ -38,6 +38,9 @@ public:
     std::optional<StoreError> fetch(const EntityDescription& entity, const QList<SortDescriptor>& sort,
                                     const RowHandler& onRow);
 
+    // The row of the entity with that key, if there is one.
+    std::optional<StoreError> fetch(const EntityDescription& entity, qint64 primaryKey, const RowHandler& onRow);
+
     // Writes all changes in one transaction; on success newKeys holds the row key of each insert, in
     // order. On failure the transaction is rolled back and the file is as before.
     std::optional<StoreError> save(const QList<const ManagedObject*>& inserted,
@@ -56,6 +59,8 @@ private:
     bool schemaIsCurrent(int storedVersion, SqlStatus& status);
     SqlStatus createOrCompleteTable(const EntityDescription& entity);
     QVariantList storedValues(const ManagedObject& object) const;
+    std::optional<StoreError> select(const EntityDescription& entity, const QByteArray& rest,
+                                     const QVariantList& values, const RowHandler& onRow);
     StoreError failure(StoreError::Code code, const QString& description, const SqlStatus& status) const;
 
     const ObjectModel& m_model;

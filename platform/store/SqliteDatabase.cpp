@@ -2,6 +2,22 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+void sqlUnicodeLower(sqlite3_context* context, int, sqlite3_value** values) {
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray lower = unicodeLower(QString::fromUtf8(bytes, sqlite3_value_bytes(values[0]))).toUtf8();
+    sqlite3_result_text64(context, lower.constData(), sqlite3_uint64(lower.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+} // namespace
+
+QString unicodeLower(const QString& text) { return text.toLower(); }
+
 SqliteDatabase::~SqliteDatabase() { close(); }
 
 SqlStatus SqliteDatabase::open(const QString& path, OpenMode mode) {
@@ -14,6 +30,9 @@ SqlStatus SqliteDatabase::open(const QString& path, OpenMode mode) {
         close();
         return failed;
     }
+    // Innocuous, so that triggers may call it whatever the connection's trust in the schema.
+    sqlite3_create_function_v2(m_db, "unicode_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               nullptr, &sqlUnicodeLower, nullptr, nullptr, nullptr);
     return {};
 }
 

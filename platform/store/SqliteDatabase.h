@@ -71,5 +71,10 @@ private:
     int m_walFrames = 0;
 };
 
+// Lower-cases text with full Unicode case mapping ("İ" becomes "i" and a combining dot). Every
+// connection has it in SQL as unicode_lower(text), so that text indexed by a trigger and text
+// searched for in C++ are lower-cased alike.
+QString unicodeLower(const QString& text);
+
 // Quotes a name from the compiled object model as an SQL identifier.
 QByteArray sqlIdentifier(const QString& name);

@@ -1,0 +1,48 @@
+#include "HistoryChat.h"
+
+#include "Console.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimer>
+
+void deleteSavedChat(ObjectContext& context, const PNContentPtr& record, QObject* receiver,
+                     std::function<void()> onDeleted) {
+    if (!record)
+        return;
+    context.deleteObject(record);
+    const std::optional<StoreError> error = context.save();
+    QTimer::singleShot(0, receiver, [error, onDeleted = std::move(onDeleted)] {
+        if (error) {
+            Console::print(error->description());
+            return;
+        }
+        Console::print(QStringLiteral("\u2705 Deleted Chat"));
+        if (onDeleted)
+            onDeleted();
+    });
+}
+
+HistoryChat::HistoryChat(ObjectContext& context, PNContentPtr record, QObject* parent)
+    : QObject(parent), m_context(context), m_record(std::move(record)) {
+    if (!m_record)
+        return;
+    m_dateText = dateText(m_record->createdAt(), QLocale());
+    m_promptText = m_record->prompt().value_or(QStringLiteral("..."));
+    m_responseText = m_record->response().value_or(QStringLiteral("..."));
+}
+
+QString HistoryChat::dateText(const std::optional<QDateTime>& date, const QLocale& locale) {
+    if (!date || !date->isValid())
+        return {};
+    // The locale's long date without the weekday (month name, day and year), then the short time.
+    static const QRegularExpression weekday(QStringLiteral("^dddd[,\\s]*|[,\\s]*dddd"));
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(weekday);
+    return locale.toString(date->date(), format) + QLatin1Char(' ') +
+           locale.toString(date->time(), QLocale::ShortFormat);
+}
+
+void HistoryChat::deleteChat() {
+    deleteSavedChat(m_context, m_record, this, [this] { Q_EMIT deleted(); });
+}

@@ -1,0 +1,142 @@
+#include "HistoryStoreReader.h"
+
+#include "HistorySearch.h"
+#include "PNContent.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace {
+
+namespace Sql {
+const QByteArray keys = QByteArrayLiteral("SELECT pk, createdAt FROM PNContent ORDER BY createdAt DESC, pk DESC");
+const QByteArray prompt = QByteArrayLiteral("SELECT prompt FROM PNContent WHERE pk = ?");
+const QByteArray response = QByteArrayLiteral("SELECT response FROM PNContent WHERE pk = ?");
+const QByteArray row = QByteArrayLiteral("SELECT id, prompt, response FROM PNContent WHERE pk = ?");
+const QByteArray candidates = QByteArrayLiteral("SELECT rowid FROM PNContent_search WHERE PNContent_search MATCH ?");
+} // namespace Sql
+
+// A step gives the GUI thread what it found at least this often.
+constexpr qint64 stepMilliseconds = 20;
+
+std::optional<QString> optionalText(const SqlRow& row, int column) {
+    return row.isNull(column) ? std::nullopt : std::optional<QString>(row.text(column));
+}
+
+// A date as the store writes it (ms), or as an older or foreign writer may have left it.
+HistoryKey keyOf(const SqlRow& row) {
+    HistoryKey key{row.integer(0), 0, false};
+    if (row.isNull(1))
+        return key;
+    if (row.isText(1)) {
+        const QDateTime parsed = QDateTime::fromString(row.text(1), Qt::ISODateWithMs);
+        key.hasDate = parsed.isValid();
+        key.createdAt = key.hasDate ? parsed.toMSecsSinceEpoch() : 0;
+    } else {
+        key.hasDate = true;
+        key.createdAt = qint64(row.real(1));
+    }
+    return key;
+}
+
+} // namespace
+
+HistoryStoreReader::HistoryStoreReader(QString path) : m_path(std::move(path)) {}
+
+HistoryStoreReader::~HistoryStoreReader() = default;
+
+bool HistoryStoreReader::open() {
+    if (m_db.isOpen())
+        return true;
+    // Never creates a file: a store that failed to load lists nothing.
+    return m_db.open(m_path, SqliteDatabase::OpenMode::existingOnly).ok();
+}
+
+void HistoryStoreReader::loadKeys(quint64 generation) {
+    HistoryKeys keys;
+    QString error;
+    if (!open()) {
+        error = QStringLiteral("The store could not be opened.");
+    } else {
+        const SqlStatus status = m_db.run(Sql::keys, {}, [&](const SqlRow& row) { keys << keyOf(row); });
+        if (!status.ok()) {
+            error = status.message;
+            keys.clear();
+        }
+    }
+    Q_EMIT keysLoaded(generation, keys, error);
+}
+
+std::optional<QString> HistoryStoreReader::text(const QByteArray& sql, qint64 primaryKey) {
+    std::optional<QString> value;
+    m_db.run(sql, {primaryKey}, [&](const SqlRow& row) { value = optionalText(row, 0); });
+    return value;
+}
+
+std::optional<HistoryRow> HistoryStoreReader::row(qint64 primaryKey) {
+    std::optional<HistoryRow> found;
+    m_db.run(Sql::row, {primaryKey}, [&](const SqlRow& row) {
+        found = HistoryRow{primaryKey, row.isNull(0) ? QString() : row.text(0),
+                           HistorySearch::title(optionalText(row, 1)), HistorySearch::preview(optionalText(row, 2))};
+    });
+    return found;
+}
+
+void HistoryStoreReader::search(quint64 generation, const QString& loweredQuery, const HistoryKeys& keys,
+                                qsizetype from, int wanted) {
+    if (isStale(generation) || !open())
+        return;
+    if (m_candidatesGeneration != generation) {
+        m_candidatesGeneration = generation;
+        m_candidates.clear();
+        if (!HistorySearch::usesIndex(loweredQuery)) {
+            m_candidates = keys;
+        } else {
+            // The index gives records in key order; the walk keeps the list's order.
+            QList<qint64> hits;
+            m_db.run(Sql::candidates, {HistorySearch::indexQuery(loweredQuery)},
+                     [&](const SqlRow& row) { hits << row.integer(0); });
+            std::sort(hits.begin(), hits.end());
+            for (const HistoryKey& key : keys) {
+                if (std::binary_search(hits.cbegin(), hits.cend(), key.primaryKey))
+                    m_candidates << key;
+            }
+        }
+    }
+
+    HistoryKeys found;
+    HistoryRows rows;
+    HistoryKey lastWalked;
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype at = from;
+    while (at < m_candidates.size() && found.size() < wanted) {
+        if ((at - from) % 64 == 0 && (isStale(generation) || (at > from && clock.elapsed() >= stepMilliseconds)))
+            break;
+        const HistoryKey& key = m_candidates[at++];
+        lastWalked = key;
+        // The answer is read only when the prompt does not hold the search.
+        if (!HistorySearch::holds(text(Sql::prompt, key.primaryKey), loweredQuery) &&
+            !HistorySearch::holds(text(Sql::response, key.primaryKey), loweredQuery))
+            continue;
+        if (const std::optional<HistoryRow> shown = row(key.primaryKey)) {
+            found << key;
+            rows << *shown;
+        }
+    }
+    if (isStale(generation))
+        return;
+    Q_EMIT searched(generation, found, rows, at, at >= m_candidates.size(), lastWalked);
+}
+
+void HistoryStoreReader::loadRows(const QList<qint64>& primaryKeys) {
+    HistoryRows rows;
+    if (open()) {
+        for (const qint64 key : primaryKeys) {
+            if (const std::optional<HistoryRow> shown = row(key))
+                rows << *shown;
+        }
+    }
+    Q_EMIT rowsLoaded(rows);
+}

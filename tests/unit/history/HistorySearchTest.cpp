@@ -1,0 +1,205 @@
+#include "HistorySearch.h"
+#include "HistoryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Record = HistoryStore::Record;
+
+// Oldest first; the list shows them the other way round.
+const QList<Record>& records() {
+    static const QList<Record> list{
+        {QStringLiteral("Été à Paris"), QStringLiteral("Le soleil brille.")},
+        {QStringLiteral("Die Straße"), QStringLiteral("Eine GROSSE Stadt")},
+        {QStringLiteral("İstanbul trip"), QStringLiteral("Plan the days")},
+        {QStringLiteral("e\u0301te\u0301 decomposed"), QStringLiteral("combining marks")},
+        {std::nullopt, QStringLiteral("Only in the **answer** text")},
+        {QStringLiteral("Prompt only marker"), std::nullopt},
+        {QStringLiteral("a b"), QStringLiteral("x")},
+        {QStringLiteral("nospace"), QStringLiteral("nospace")},
+        {QStringLiteral("quote \"NEAR\" OR *star*"), QStringLiteral("'); DROP TABLE PNContent; --")},
+        {QStringLiteral("code"), QStringLiteral("```js\nlet x = 1;\n```\n# Heading\n")},
+        {QStringLiteral("Undated answer"), QStringLiteral("no date at all"), false},
+        {QStringLiteral("ΣΊΣΥΦΟΣ"), QStringLiteral("Greek")},
+        {QStringLiteral("🎉 party"), QStringLiteral("emoji 🎉🎉")},
+    };
+    return list;
+}
+
+struct SearchCase {
+    const char* name;
+    QString search;
+    // The prompts (or answers, for a record without a prompt) found, newest first.
+    QStringList found;
+};
+
+QString label(const Record& record) { return record.prompt ? *record.prompt : record.response.value_or(QString()); }
+
+class HistorySearchTable : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(HistorySearchTable, FindsWhatTheRuleFindsNewestFirst) {
+    const SearchCase& c = GetParam();
+    HistoryStore store;
+    QHash<qint64, QString> labels;
+    QList<PNContentPtr> added;
+    for (const Record& record : records())
+        added << store.add(record);
+    store.save();
+    for (qsizetype i = 0; i < added.size(); ++i)
+        labels.insert(added[i]->primaryKey(), label(records()[i]));
+
+    HistoryListModel model(store.context(), store.path);
+    model.setSearchText(c.search);
+    ASSERT_TRUE(settle(model));
+
+    // The rule applied by brute force to every record in the store's own order.
+    QList<qint64> expected;
+    for (const PNContentPtr& record : store.context().fetch<PNContent>()) {
+        if (HistorySearch::matches(record->prompt(), record->response(), c.search))
+            expected << record->primaryKey();
+    }
+    const QList<qint64> listed = listedKeys(model);
+    EXPECT_EQ(listed, expected);
+
+    QStringList found;
+    for (const qint64 key : listed)
+        found << labels.value(key);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(model.content(), c.found.isEmpty() ? HistoryListModel::Content::noResults : HistoryListModel::Content::rows);
+}
+
+const QString answerOnly = QStringLiteral("Only in the **answer** text");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistorySearchTable,
+    ::testing::Values(
+        SearchCase{"UpperCaseFindsLowerCase", QStringLiteral("ÉTÉ À"), {QStringLiteral("Été à Paris")}},
+        SearchCase{"LowerCaseFindsUpperCase", QStringLiteral("été"), {QStringLiteral("Été à Paris")}},
+        // ß has no one-letter upper case: "STRASSE" lower-cases to "strasse", which no record holds.
+        SearchCase{"SharpS", QStringLiteral("straße"), {QStringLiteral("Die Straße")}},
+        SearchCase{"SharpSIsNotSs", QStringLiteral("STRASSE"), {}},
+        SearchCase{"SsInAnswer", QStringLiteral("grosse"), {QStringLiteral("Die Straße")}},
+        // "İ" lower-cases to "i" and a combining dot above, on both sides.
+        SearchCase{"DottedCapitalI", QStringLiteral("İstanbul"), {QStringLiteral("İstanbul trip")}},
+        SearchCase{"PlainIstanbulMissesDottedI", QStringLiteral("istanbul"), {}},
+        // No normalisation: a decomposed é is not the precomposed one.
+        SearchCase{"CombiningMarks", QStringLiteral("E\u0301TE\u0301"), {QStringLiteral("e\u0301te\u0301 decomposed")}},
+        SearchCase{"PrecomposedMissesDecomposed", QStringLiteral("été d"), {}},
+        SearchCase{"LoneCombiningMark", QStringLiteral("\u0301"), {QStringLiteral("e\u0301te\u0301 decomposed")}},
+        SearchCase{"Emoji", QStringLiteral("🎉🎉"), {QStringLiteral("🎉 party")}},
+        SearchCase{"OneSpace", QStringLiteral(" "),
+                   {QStringLiteral("🎉 party"), QStringLiteral("code"), QStringLiteral("quote \"NEAR\" OR *star*"),
+                    QStringLiteral("a b"), QStringLiteral("Prompt only marker"), answerOnly,
+                    QStringLiteral("e\u0301te\u0301 decomposed"), QStringLiteral("İstanbul trip"),
+                    QStringLiteral("Die Straße"), QStringLiteral("Été à Paris"), QStringLiteral("Undated answer")}},
+        SearchCase{"Untrimmed", QStringLiteral(" b"), {QStringLiteral("a b"), QStringLiteral("Été à Paris")}},
+        SearchCase{"PromptOnly", QStringLiteral("marker"), {QStringLiteral("Prompt only marker")}},
+        SearchCase{"AnswerOnly", QStringLiteral("IN THE"), {answerOnly}},
+        SearchCase{"MarkdownOfTheAnswer", QStringLiteral("**answer**"), {answerOnly}},
+        SearchCase{"CodeFence", QStringLiteral("```js"), {QStringLiteral("code")}},
+        SearchCase{"HeadingMark", QStringLiteral("\n# head"), {QStringLiteral("code")}},
+        SearchCase{"QuoteCharacter", QStringLiteral("\""), {QStringLiteral("quote \"NEAR\" OR *star*")}},
+        SearchCase{"QuotedPhrase", QStringLiteral("\"near\" or"), {QStringLiteral("quote \"NEAR\" OR *star*")}},
+        SearchCase{"Star", QStringLiteral("*star"), {QStringLiteral("quote \"NEAR\" OR *star*")}},
+        SearchCase{"NearOperator", QStringLiteral("NEAR"), {QStringLiteral("quote \"NEAR\" OR *star*")}},
+        SearchCase{"OrOperator", QStringLiteral("OR"), {QStringLiteral("quote \"NEAR\" OR *star*")}},
+        SearchCase{"SqlInjection", QStringLiteral("'); DROP TABLE"), {QStringLiteral("quote \"NEAR\" OR *star*")}},
+        SearchCase{"FtsColumnFilter", QStringLiteral("prompt: code"), {}},
+        SearchCase{"TwoCharacters", QStringLiteral("ON"),
+                   {QStringLiteral("quote \"NEAR\" OR *star*"), QStringLiteral("Prompt only marker"), answerOnly}},
+        SearchCase{"UndatedListedLast", QStringLiteral("date"), {QStringLiteral("Undated answer")}},
+        SearchCase{"NothingMatches", QStringLiteral("zzzz"), {}}),
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+TEST(HistorySearch, EmptySearchListsEveryRecord) {
+    HistoryStore store;
+    for (const Record& record : records())
+        store.add(record);
+    store.save();
+    HistoryListModel model(store.context(), store.path);
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.rowCount(), records().size());
+    model.setSearchText(QStringLiteral("zzzz"));
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.content(), HistoryListModel::Content::noResults);
+    model.setSearchText(QString());
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.rowCount(), records().size());
+}
+
+TEST(HistorySearch, EmptyStoreShowsNoChatsWhateverTheSearch) {
+    HistoryStore store;
+    HistoryListModel model(store.context(), store.path);
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.content(), HistoryListModel::Content::noChats);
+    model.setSearchText(QStringLiteral("anything"));
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.content(), HistoryListModel::Content::noChats);
+}
+
+TEST(HistorySearch, LastOfQuickKeystrokesWins) {
+    HistoryStore store;
+    for (int i = 0; i < 300; ++i)
+        store.add({QStringLiteral("prompt %1").arg(i), QStringLiteral("answer %1 apple").arg(i)});
+    store.save();
+    HistoryListModel model(store.context(), store.path);
+    ASSERT_TRUE(settle(model));
+    for (const QString& text : {QStringLiteral("a"), QStringLiteral("ap"), QStringLiteral("app"),
+                                QStringLiteral("answer 12"), QStringLiteral("prompt 29")})
+        model.setSearchText(text);
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(listedTitles(model), (QStringList{QStringLiteral("prompt 299"), QStringLiteral("prompt 298"),
+                                                QStringLiteral("prompt 297"), QStringLiteral("prompt 296"),
+                                                QStringLiteral("prompt 295"), QStringLiteral("prompt 294"),
+                                                QStringLiteral("prompt 293"), QStringLiteral("prompt 292"),
+                                                QStringLiteral("prompt 291"), QStringLiteral("prompt 290"),
+                                                QStringLiteral("prompt 29")}));
+}
+
+TEST(HistorySearch, LongAnswerAndMissingFieldsAreSearchedAndShown) {
+    HistoryStore store;
+    QString huge(1024 * 1024, QLatin1Char('w'));
+    huge += QStringLiteral(" needle");
+    store.add({QStringLiteral("big"), huge});
+    store.add({std::nullopt, std::nullopt, false});
+    store.save();
+    HistoryListModel model(store.context(), store.path);
+    model.setSearchText(QStringLiteral("NEEDLE"));
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(listedTitles(model), QStringList{QStringLiteral("big")});
+    model.setSearchText(QString());
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(listedTitles(model), (QStringList{QStringLiteral("big"), QStringLiteral("...")}));
+    EXPECT_EQ(model.data(model.index(1), HistoryListModel::previewRole).toString(), QStringLiteral("..."));
+}
+
+struct PreviewCase {
+    const char* name;
+    std::optional<QString> response;
+    QString preview;
+};
+
+class HistoryPreview : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(HistoryPreview, IsThePlainTextTrimmedWithParagraphsJoined) {
+    EXPECT_EQ(HistorySearch::preview(GetParam().response), GetParam().preview);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryPreview,
+    ::testing::Values(
+        PreviewCase{"NoAnswer", std::nullopt, QStringLiteral("...")},
+        PreviewCase{"BlankLinesThenTwoParagraphs", QStringLiteral("\n\n\nFirst **bold** one.\n\nSecond one.\n"),
+                    QStringLiteral("First bold one. Second one.")},
+        PreviewCase{"Empty", QString(), QString()}),
+    [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+
+TEST(HistorySearch, IndexQueryQuotesEveryTrigram) {
+    EXPECT_EQ(HistorySearch::indexQuery(QStringLiteral("a\"b c")),
+              QStringLiteral("\"a\"\"b\" AND \"\"\"b \" AND \"b c\""));
+    EXPECT_FALSE(HistorySearch::usesIndex(QStringLiteral("🎉🎉")));
+    EXPECT_TRUE(HistorySearch::usesIndex(QStringLiteral("🎉🎉🎉")));
+}
+
+} // namespace
