@@ -140,10 +140,12 @@ QCoro::Task<> ChatProvider::performRequest(AIModel model, QString prompt, ChatBu
 // Each route spells out its own few lines of endpoint, service and stream: handing a lambda to a
 // coroutine instead trips GCC 12, which destroys a closure parameter of a coroutine twice.
 QCoro::Task<RouteConfiguration::Resolved> ChatProvider::routeEndpoint(ProviderRoute route, std::shared_ptr<StreamTask> task) {
-    RouteConfiguration::Resolved resolved = co_await RouteConfiguration::shared().endpoint(route);
+    // The first request may wait for the secret store; a cancel meanwhile ends it at once.
+    WaitCanceller canceller;
+    connect(task.get(), &StreamTask::cancelRequested, &canceller, &WaitCanceller::cancel);
     if (task->isCancelled())
-        co_return ClientError::cancelled();
-    co_return resolved;
+        canceller.cancel();
+    co_return co_await RouteConfiguration::shared().endpoint(route, &canceller);
 }
 
 template <typename Chunk, typename TextOf>
@@ -247,12 +249,18 @@ void ChatProvider::appendText(const QString& piece, const ChatBubblePtr& bubble)
     Q_EMIT pieceAppended();
 }
 
+QString ChatProvider::shownBody(const QString& body) {
+    if (body.size() <= shownBodyLength)
+        return body;
+    return body.left(shownBodyLength) + QStringLiteral("\u2026");
+}
+
 void ChatProvider::handleStreamError(const ClientError& error) {
     if (error.isUnsuccessfulRequest()) {
-        Console::print(QStringLiteral("Received ") + QString::number(error.statusCode()) + QStringLiteral(" with body: ") +
-                       error.body());
+        const QString body = shownBody(error.body());
+        Console::print(QStringLiteral("Received ") + QString::number(error.statusCode()) + QStringLiteral(" with body: ") + body);
         // A body that echoes a configured key must not show it.
-        setErrorMessage(Secrets::scrub(statusMessage(error.statusCode()) + error.body()));
+        setErrorMessage(Secrets::scrub(statusMessage(error.statusCode()) + body));
         setFetchFailed(true);
         return;
     }

@@ -92,6 +92,9 @@ public:
     void appendText(const QString& piece, const ChatBubblePtr& bubble);
     void handleStreamError(const ClientError& error);
     static QString statusMessage(int statusCode);
+    // An error reply's body as shown: its first shownBodyLength characters, then an ellipsis.
+    static constexpr qsizetype shownBodyLength = 400;
+    static QString shownBody(const QString& body);
     void publishError(const ClientError& error);
 
 Q_SIGNALS:

@@ -80,7 +80,14 @@ void RouteConfiguration::loadStoredKeys() {
 }
 
 bool RouteConfiguration::isLoadingStoredKeys() const {
-    return m_store && m_store->isReading();
+    return m_heldForTesting || (m_store && m_store->isReading());
+}
+
+void RouteConfiguration::holdStoredKeysForTesting(bool hold) {
+    const bool released = m_heldForTesting && !hold;
+    m_heldForTesting = hold;
+    if (released)
+        Q_EMIT storedKeysLoaded();
 }
 
 void RouteConfiguration::setStoredKey(ProviderRoute route, KeyKind kind, const QString& value) {
@@ -127,11 +134,19 @@ RouteConfiguration::Resolved RouteConfiguration::resolve(ProviderRoute route) co
                                          .arg(displayName(route), prefix));
 }
 
-QCoro::Task<RouteConfiguration::Resolved> RouteConfiguration::endpoint(ProviderRoute route) {
+QCoro::Task<RouteConfiguration::Resolved> RouteConfiguration::endpoint(ProviderRoute route, const WaitCanceller* canceller) {
     const QString prefix = environmentPrefix(route);
     const bool keyInEnvironment = !environment(prefix + QStringLiteral("_KEY")).isEmpty() ||
                                   !environment(prefix + QStringLiteral("_API_KEY")).isEmpty();
-    if (!keyInEnvironment && isLoadingStoredKeys())
-        co_await qCoro(this, &RouteConfiguration::storedKeysLoaded, m_storeWait);
+    if (!keyInEnvironment && isLoadingStoredKeys() && !(canceller && canceller->isCancelled())) {
+        // Whichever comes first: the store's answer, the cancel, or the end of the wait.
+        WaitCanceller wake;
+        connect(this, &RouteConfiguration::storedKeysLoaded, &wake, &WaitCanceller::cancel);
+        if (canceller)
+            connect(canceller, &WaitCanceller::cancelled, &wake, &WaitCanceller::cancel);
+        co_await qCoro(&wake, &WaitCanceller::cancelled, m_storeWait);
+    }
+    if (canceller && canceller->isCancelled())
+        co_return ClientError::cancelled();
     co_return resolve(route);
 }

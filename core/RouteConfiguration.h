@@ -12,6 +12,24 @@
 
 class SecretStore;
 
+// Ends a wait of RouteConfiguration::endpoint() early (the request it was for was cancelled).
+class WaitCanceller : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void cancel() {
+        m_cancelled = true;
+        Q_EMIT cancelled();
+    }
+    bool isCancelled() const { return m_cancelled; }
+
+Q_SIGNALS:
+    void cancelled();
+
+private:
+    bool m_cancelled = false;
+};
+
 // The four request routes of the generation service.
 enum class ProviderRoute { OpenAI, SpaceXAI, Anthropic, Gemini };
 
@@ -42,13 +60,16 @@ public:
     // The route's endpoint now, from what is known.
     Resolved resolve(ProviderRoute route) const;
     // The same, after waiting for the secret store while it is still answering (at most storeWait)
-    // when the environment does not already give the route a key.
-    QCoro::Task<Resolved> endpoint(ProviderRoute route);
+    // when the environment does not already give the route a key. A canceller ends the wait at once.
+    QCoro::Task<Resolved> endpoint(ProviderRoute route, const WaitCanceller* canceller = nullptr);
 
     // What the secret store gave for a key (the loader's entry; tests stand in for the store with it).
     void setStoredKey(ProviderRoute route, KeyKind kind, const QString& value);
     void clearStoredKeys();
     void setStoreWait(std::chrono::milliseconds wait) { m_storeWait = wait; }
+    // Tests stand in for a secret store that is slow to answer: while held, the store counts as still
+    // reading; releasing it answers "nothing new".
+    void holdStoredKeysForTesting(bool hold);
 
     static QString displayName(ProviderRoute route);
     static QString environmentPrefix(ProviderRoute route); // "PENMORIA_ANTHROPIC"
@@ -66,4 +87,5 @@ private:
     std::unique_ptr<SecretStore> m_store;
     QHash<QString, QString> m_storedKeys;
     std::chrono::milliseconds m_storeWait{3000};
+    bool m_heldForTesting = false;
 };

@@ -2,37 +2,56 @@
 
 #include <QStringList>
 #include <QtGlobal>
+#include <atomic>
+#include <memory>
 
 namespace Secrets {
 namespace {
-QStringList& registry() {
-    static QStringList secrets;
+
+using List = std::shared_ptr<const QStringList>;
+
+// Read on every thread that logs (Qt's message handler runs on worker and engine threads), written
+// rarely: readers take the current list whole, writers publish a new list instead of changing it.
+std::atomic<List>& registry() {
+    static std::atomic<List> secrets{std::make_shared<const QStringList>()};
     return secrets;
 }
-QtMessageHandler previousHandler = nullptr;
+
+std::atomic<QtMessageHandler> previousHandler{nullptr};
 
 void scrubbingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (previousHandler)
-        previousHandler(type, context, scrub(message));
+    if (const QtMessageHandler previous = previousHandler.load())
+        previous(type, context, scrub(message));
 }
+
 } // namespace
 
 void registerSecret(const QString& secret) {
     // Very short values would scrub ordinary words; real keys are long.
-    if (secret.size() < 8 || registry().contains(secret))
+    if (secret.size() < 8)
         return;
-    registry().append(secret);
+    List current = registry().load();
+    for (;;) {
+        if (current->contains(secret))
+            return;
+        auto next = std::make_shared<QStringList>(*current);
+        next->append(secret);
+        // Another writer may have published meanwhile: then retry on its list so neither is lost.
+        if (registry().compare_exchange_weak(current, List(std::move(next))))
+            return;
+    }
 }
 
 QString scrub(const QString& text) {
+    const List secrets = registry().load();
     QString out = text;
-    for (const QString& secret : std::as_const(registry()))
+    for (const QString& secret : *secrets)
         out.replace(secret, QStringLiteral("[redacted]"));
     return out;
 }
 
 void installMessageFilter() {
-    if (previousHandler)
+    if (previousHandler.load())
         return;
     previousHandler = qInstallMessageHandler(scrubbingHandler);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EnumRawValues.h"
+
 #include <QMetaEnum>
 #include <QObject>
 #include <QString>
@@ -41,13 +43,10 @@ public:
         const QVariant v = value(key);
         if (!v.isValid())
             return fallback;
-        const QMetaEnum meta = QMetaEnum::fromType<E>();
-        bool ok = false;
-        const int raw = meta.keyToValue(v.toString().toUtf8().constData(), &ok);
-        return ok ? static_cast<E>(raw) : fallback;
+        return EnumRawValues::fromRawValue<E>(v.toString()).value_or(fallback);
     }
     template <typename E> void setEnumValue(const QString& key, E value) {
-        setValue(key, QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(static_cast<int>(value))));
+        setValue(key, EnumRawValues::rawValue(value));
     }
 
     void setValue(const QString& key, const QVariant& value);

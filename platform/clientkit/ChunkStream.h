@@ -1,24 +1,24 @@
 #pragma once
 
 #include "StreamChunks.h"
+#include "StreamOutcome.h"
 #include "SseStream.h"
 
 #include <QCoroTask>
 #include <memory>
 #include <optional>
 
-// What reading a chunk stream gives next: a decoded chunk, the end, or the failure.
+// What reading a chunk stream gives next: a decoded chunk, or the end with the stream's outcome.
 template <typename Chunk> struct StreamNext {
     std::optional<Chunk> chunk;
     std::optional<ClientError> error;
     bool isEnd() const { return !chunk && !error; }
 };
 
-// The asynchronous sequence of decoded chunks of one streaming operation. It ends at the end of the
-// body (or at the chat-completions sentinel) and fails at the first error; after that it keeps giving
-// the same outcome. A body that ends before the provider's closing event fails as a lost connection:
-// an HTTP/1.1 connection closed in the middle of a chunked body otherwise passes for a proper end.
-// Destroying the stream closes the connection.
+// The asynchronous sequence of decoded chunks of one streaming operation. Every fact about its end
+// (the body's end, a failure, a cancel, the provider's closing or error event, a refusal) goes to one
+// StreamOutcome, which decides how it ended; after that next() keeps giving that end. Destroying the
+// stream closes the connection.
 template <typename Chunk> class ChunkStream {
 public:
     using Decoder = Decoded<Chunk> (*)(const SseMessage&);
@@ -27,17 +27,27 @@ public:
         : m_events(std::move(events)), m_decode(decode) {}
 
     QCoro::Task<StreamNext<Chunk>> next() {
-        while (!m_outcome) {
+        while (!m_outcome.isDecided()) {
             SseNext next = co_await m_events->next();
             if (!next.message) {
-                if (!next.error && !m_closed)
-                    next.error = ClientError::network(
-                        QStringLiteral("The network connection was lost."));
-                m_outcome = StreamNext<Chunk>{std::nullopt, next.error};
+                if (next.error)
+                    m_outcome.fail(*next.error);
+                else
+                    m_outcome.bodyEnded();
                 break;
             }
             Decoded<Chunk> decoded = m_decode(*next.message);
-            m_closed = m_closed || decoded.closing;
+            if (decoded.closing)
+                m_outcome.closing();
+            if (decoded.carriesText)
+                m_outcome.textArrived();
+            m_outcome.addNoTextReason(decoded.noTextReason);
+            if (decoded.providerError) {
+                // Ends the answer like a lost connection would: what arrived before it stays.
+                m_events->close();
+                m_outcome.providerFailed(*decoded.providerError);
+                break;
+            }
             switch (decoded.kind) {
             case Decoded<Chunk>::Kind::Chunk:
                 co_return StreamNext<Chunk>{std::move(decoded.chunk), std::nullopt};
@@ -45,25 +55,28 @@ public:
                 continue;
             case Decoded<Chunk>::Kind::End:
                 m_events->close();
-                m_outcome = StreamNext<Chunk>{};
+                m_outcome.finish();
                 break;
             case Decoded<Chunk>::Kind::Failure:
                 m_events->close();
-                m_outcome = StreamNext<Chunk>{std::nullopt, decoded.error};
+                m_outcome.fail(*decoded.error);
                 break;
             }
         }
-        co_return *m_outcome;
+        co_return StreamNext<Chunk>{std::nullopt, m_outcome.error()};
     }
 
-    // Aborts the request at once; next() then fails with the cancellation error.
-    void cancel() { m_events->cancel(); }
+    // Aborts the request at once; next() then ends as cancelled.
+    void cancel() {
+        m_outcome.cancel();
+        m_events->cancel();
+    }
+    const StreamOutcome& outcome() const { return m_outcome; }
     // The object whose lifetime is the stream's, for connections that must end with it.
     QObject* context() const { return m_events.get(); }
 
 private:
     std::unique_ptr<SseStream> m_events;
     Decoder m_decode;
-    std::optional<StreamNext<Chunk>> m_outcome;
-    bool m_closed = false; // the provider has said the answer is complete
+    StreamOutcome m_outcome;
 };

@@ -38,3 +38,7 @@ ClientError ClientError::precondition(QString description) {
 ClientError ClientError::other(QString domain, int code, QString description) {
     return ClientError(Kind::Other, std::move(domain), code, std::move(description));
 }
+
+ClientError ClientError::provider(QString message) {
+    return ClientError(Kind::Provider, QStringLiteral("ClientKit.ProviderError"), providerCode, std::move(message));
+}

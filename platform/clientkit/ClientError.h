@@ -14,6 +14,7 @@ public:
         Cancelled,           // the caller cancelled the request
         Decoding,            // a chunk of the stream could not be decoded
         Precondition,        // the request could not be made (bad address, missing configuration)
+        Provider,            // the provider said why inside a successful reply (an error event, a refusal)
         Other,               // reported by another layer
     };
 
@@ -23,6 +24,10 @@ public:
     static constexpr int networkDomainCode = -1005;
     static constexpr int decodingCode = 4864;
     static constexpr int preconditionCode = 1;
+    static constexpr int providerCode = 2;
+
+    // An error reply is read up to this size; the rest is not waited for.
+    static constexpr qsizetype maxErrorBodyBytes = 64 * 1024;
 
     static ClientError unsuccessfulRequest(int statusCode, QString body);
     static ClientError network(QString description);
@@ -30,6 +35,8 @@ public:
     static ClientError cancelled();
     static ClientError decoding(QString description);
     static ClientError precondition(QString description);
+    // The provider's own message, as it gave it.
+    static ClientError provider(QString message);
     // Any other error, as another layer reports it.
     static ClientError other(QString domain, int code, QString description);
 

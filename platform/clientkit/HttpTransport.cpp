@@ -53,6 +53,7 @@ public:
     }
 
     int statusCode() const override { return m_status; }
+    QByteArray contentType() const override { return m_reply ? m_reply->rawHeader("Content-Type") : QByteArray(); }
     QByteArray takeBody() override { return m_reply && m_reply->isOpen() ? m_reply->readAll() : QByteArray(); }
     bool isFinished() const override { return m_finished; }
     std::optional<ClientError> failure() const override { return m_failure; }

@@ -35,6 +35,8 @@ public:
 
     // 0 until the response headers have arrived.
     virtual int statusCode() const = 0;
+    // The reply's Content-Type as sent; empty when it sent none.
+    virtual QByteArray contentType() const = 0;
     // The body bytes received since the last call.
     virtual QByteArray takeBody() = 0;
     virtual bool isFinished() const = 0;

@@ -95,7 +95,7 @@ std::unique_ptr<SseStream> ServiceBase::send(const QString& path, const QString&
         qCDebug(lcClientKit).noquote() << "POST" << path;
     if (ClientKit::configuration().printRequestBodies)
         qCDebug(lcClientKit).noquote() << "Request body:" << QString::fromUtf8(request.body);
-    return std::make_unique<SseStream>(m_transport->post(request));
+    return std::make_unique<SseStream>(m_transport->post(request), timeout);
 }
 
 ChunkStream<ChatCompletionChunk> OpenAIService::streamingChatCompletionRequest(const ChatCompletionRequestBody& body,

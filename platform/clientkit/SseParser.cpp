@@ -67,8 +67,10 @@ void SseParser::feedLines(const char* p, const char* end) {
         const char* eol = findLineEnd(p, end);
         if (eol == end) {
             m_line.append(p, end - p);
+            if (m_line.front() != ':')
+                m_progress += end - p;
             keepPendingData();
-            withinLimit();
+            withinLimit(m_line.size());
             return;
         }
         if (m_line.isEmpty()) {
@@ -104,8 +106,14 @@ void SseParser::processLine(QByteArrayView line, bool inRead) {
         dispatch(true);
         return;
     }
+    // The same measure as for a line still waiting for its end, so the limit holds however the
+    // bytes were cut.
+    if (!withinLimit(line.size()))
+        return;
     if (line.front() == ':')
         return; // a comment, often a keep-alive
+    m_eventBytes += line.size() + 1;
+    m_progress += line.size() + 1;
     const qsizetype colon = line.indexOf(':');
     QByteArrayView field = line;
     QByteArrayView value;
@@ -124,7 +132,6 @@ void SseParser::processLine(QByteArrayView line, bool inRead) {
         keepPendingData();
         m_data.append(value.data(), value.size());
         m_data.append('\n');
-        withinLimit();
     } else if (field == QByteArrayView("event")) {
         m_type.resize(0);
         m_type.append(value.data(), value.size());
@@ -144,6 +151,7 @@ void SseParser::processLine(QByteArrayView line, bool inRead) {
 }
 
 void SseParser::dispatch(bool terminated) {
+    m_eventBytes = 0;
     if (!m_hasDataLine && m_data.isEmpty()) {
         m_type.resize(0);
         return;
@@ -159,11 +167,12 @@ void SseParser::dispatch(bool terminated) {
     m_type.resize(0);
 }
 
-bool SseParser::withinLimit() {
-    if (m_line.size() + m_data.size() > m_maxEventSize) {
+bool SseParser::withinLimit(qsizetype lineBytes) {
+    if (!m_overflowed && m_eventBytes + lineBytes > m_maxEventSize) {
         m_overflowed = true;
         m_line.clear();
         m_data.clear();
+        m_hasDataLine = false;
     }
     return !m_overflowed;
 }
@@ -178,6 +187,8 @@ void SseParser::finish() {
     if (!m_line.isEmpty()) {
         const QByteArray last = std::exchange(m_line, QByteArray());
         processLine(last, false);
+        if (m_overflowed)
+            return;
     }
     dispatch(false);
 }

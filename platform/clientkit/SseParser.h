@@ -24,8 +24,9 @@ public:
 
     explicit SseParser(Handler handler);
 
-    // Dispatches every event the bytes complete. Returns false once the stream is refused (an event
-    // outgrew maxEventSize); everything fed after that is ignored.
+    // Dispatches every event the bytes complete. Returns false once the stream is refused (the lines of
+    // one event, counted as sent with one byte per line end, outgrew maxEventSize); everything fed after
+    // that is ignored.
     bool feed(QByteArrayView bytes);
 
     // End of stream. A last event that the stream ended without its blank line is still dispatched,
@@ -34,6 +35,9 @@ public:
 
     void setMaxEventSize(qsizetype bytes) { m_maxEventSize = bytes; }
     bool overflowed() const { return m_overflowed; }
+    // Grows with every byte of a line that is not a comment: what a stream kept open by comments alone
+    // never moves.
+    qint64 progress() const { return m_progress; }
     // The "retry" field, in milliseconds; -1 until one was given.
     qint64 retryMs() const { return m_retryMs; }
 
@@ -43,7 +47,8 @@ private:
     void processLine(QByteArrayView line, bool inRead);
     void keepPendingData();
     void dispatch(bool terminated);
-    bool withinLimit();
+    // Refuses the stream once the pending event's lines and a line of lineBytes would outgrow the limit.
+    bool withinLimit(qsizetype lineBytes);
 
     Handler m_handler;
     QByteArray m_line;      // a line still waiting for its end
@@ -55,6 +60,8 @@ private:
     QByteArray m_lastId;
     qint64 m_retryMs = -1;
     qsizetype m_maxEventSize = defaultMaxEventSize;
+    qsizetype m_eventBytes = 0; // the pending event's completed lines, one byte for each line end
+    qint64 m_progress = 0;
     int m_bomMatched = 0;
     bool m_atStart = true;
     bool m_skipLineFeed = false; // the last read ended in CR: a LF that opens the next read belongs to it

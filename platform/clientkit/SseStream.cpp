@@ -1,15 +1,30 @@
 #include "SseStream.h"
 
+#include "StreamChunks.h"
+
 #include <QMetaObject>
 
-SseStream::SseStream(std::unique_ptr<HttpExchange> exchange)
+namespace {
+
+bool isEventStream(const QByteArray& contentType) {
+    return contentType.split(';').first().trimmed().toLower() == "text/event-stream";
+}
+
+} // namespace
+
+SseStream::SseStream(std::unique_ptr<HttpExchange> exchange, std::chrono::milliseconds idleTimeout)
     : m_exchange(std::move(exchange)), m_parser([this](const SseEvent& event) {
+          m_sawEvent = true;
           m_queue.push_back(SseMessage{QByteArray(event.type.data(), event.type.size()),
                                        QByteArray(event.data.data(), event.data.size()), event.terminated});
       }) {
     connect(m_exchange.get(), &HttpExchange::headersReceived, this, &SseStream::onHeaders);
     connect(m_exchange.get(), &HttpExchange::bodyAvailable, this, &SseStream::onBody);
     connect(m_exchange.get(), &HttpExchange::finished, this, &SseStream::onFinished);
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleTimeout);
+    connect(&m_idle, &QTimer::timeout, this, [this] { stop(ClientError::timeout()); });
+    m_idle.start();
 }
 
 SseStream::SseStream(ClientError failure) : m_parser([](const SseEvent&) {}), m_error(std::move(failure)) {}
@@ -32,7 +47,14 @@ void SseStream::cancel() {
         return;
     m_cancelled = true;
     m_queue.clear();
-    m_error = ClientError::cancelled();
+    stop(ClientError::cancelled());
+}
+
+void SseStream::stop(const ClientError& error) {
+    if (failedOrEnded())
+        return;
+    m_error = error;
+    m_idle.stop();
     if (m_exchange) {
         m_exchange->disconnect(this);
         m_exchange->abort();
@@ -60,6 +82,7 @@ void SseStream::close() {
         return;
     m_queue.clear();
     m_ended = true;
+    m_idle.stop();
     if (m_exchange) {
         m_exchange->disconnect(this);
         m_exchange->abort();
@@ -68,27 +91,69 @@ void SseStream::close() {
 
 void SseStream::onHeaders() {
     m_status = m_exchange->statusCode();
+    const QByteArray contentType = m_exchange->contentType();
+    if (m_status >= 300)
+        m_body = Body::ErrorReply;
+    else if (!contentType.isEmpty() && !isEventStream(contentType))
+        m_body = Body::OtherReply;
+    m_idle.start();
+}
+
+bool SseStream::keep(const QByteArray& bytes) {
+    m_kept.append(bytes.first(qMin(bytes.size(), ClientError::maxErrorBodyBytes - m_kept.size())));
+    return m_kept.size() < ClientError::maxErrorBodyBytes;
 }
 
 void SseStream::onBody() {
     if (failedOrEnded())
         return;
     if (m_status == 0)
-        m_status = m_exchange->statusCode();
+        onHeaders();
     const QByteArray bytes = m_exchange->takeBody();
-    if (m_status >= 300) {
-        m_errorBody.append(bytes); // read to the end; reported when the exchange finishes
+    if (bytes.isEmpty())
+        return;
+    if (m_body != Body::Events) {
+        m_idle.start();
+        // Read to the end, or up to the cap: what lies beyond it is never shown.
+        if (!keep(bytes))
+            stop(*replyFailure());
         return;
     }
+    if (!m_sawEvent && m_kept.size() < ClientError::maxErrorBodyBytes)
+        keep(bytes);
     const size_t before = m_queue.size();
+    const qint64 progress = m_parser.progress();
     if (!m_parser.feed(bytes)) {
-        m_error = ClientError::decoding(
-            QStringLiteral("The stream sent an event larger than %1 MiB.").arg(SseParser::defaultMaxEventSize >> 20));
-        m_exchange->disconnect(this);
-        m_exchange->abort();
+        stop(ClientError::decoding(
+            QStringLiteral("The stream sent an event larger than %1 MiB.").arg(SseParser::defaultMaxEventSize >> 20)));
+        return;
     }
-    if (m_queue.size() != before || m_error)
+    if (m_parser.progress() != progress)
+        m_idle.start();
+    if (m_queue.size() != before)
         wake();
+}
+
+// Why a reply that is no event stream failed, once as much of it as is kept has arrived.
+std::optional<ClientError> SseStream::replyFailure() const {
+    switch (m_body) {
+    case Body::ErrorReply:
+        // Also when the body was cut short: the status is what the caller acts on.
+        return ClientError::unsuccessfulRequest(m_status, QString::fromUtf8(m_kept));
+    case Body::OtherReply:
+        if (const std::optional<QString> message = StreamChunks::errorReplyMessage(m_kept))
+            return ClientError::provider(*message);
+        return ClientError::decoding(QStringLiteral("The server's reply was not an event stream (Content-Type: %1).")
+                                         .arg(QString::fromUtf8(m_exchange->contentType())));
+    case Body::Events:
+        // An event stream that carried no event but a JSON error document.
+        if (!m_sawEvent) {
+            if (const std::optional<QString> message = StreamChunks::errorReplyMessage(m_kept))
+                return ClientError::provider(*message);
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void SseStream::onFinished() {
@@ -97,16 +162,21 @@ void SseStream::onFinished() {
     onBody();
     if (failedOrEnded())
         return;
-    if (m_status >= 300) {
-        // Also when the body was cut short: the status is what the caller acts on.
-        m_error = ClientError::unsuccessfulRequest(m_status, QString::fromUtf8(m_errorBody));
+    m_idle.stop();
+    if (m_body == Body::ErrorReply) {
+        m_error = replyFailure();
     } else if (const std::optional<ClientError> failure = m_exchange->failure()) {
         m_error = failure;
     } else if (m_status == 0) {
         m_error = ClientError::network(QStringLiteral("The server sent no response."));
+    } else if (m_body == Body::OtherReply) {
+        m_error = replyFailure();
     } else {
         m_parser.finish();
-        m_ended = true;
+        if (const std::optional<ClientError> failure = replyFailure())
+            m_error = failure;
+        else
+            m_ended = true;
     }
     wake();
 }

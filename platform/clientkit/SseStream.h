@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <coroutine>
 #include <deque>
 #include <memory>
@@ -25,13 +27,16 @@ struct SseNext {
     bool isEnd() const { return !message && !error; }
 };
 
-// The body of one streamed request, read as server-sent events. A status of 300 or more is read to the
-// end and becomes the unsuccessful-request error with that body. Messages that arrived before a failure
-// are handed out first, so no text is lost; a cancel drops them and ends the stream at once.
+// The body of one streamed request, read as server-sent events. A status of 300 or more becomes the
+// unsuccessful-request error with its body (read up to ClientError::maxErrorBodyBytes). A successful
+// reply that is no event stream fails with the provider's message when it is a JSON error, else says
+// what it was. The idle time-out restarts only when the stream makes progress: comment lines alone do
+// not keep a stalled stream open. Messages that arrived before a failure are handed out first, so no
+// text is lost; a cancel drops them and ends the stream at once.
 class SseStream : public QObject {
     Q_OBJECT
 public:
-    explicit SseStream(std::unique_ptr<HttpExchange> exchange);
+    SseStream(std::unique_ptr<HttpExchange> exchange, std::chrono::milliseconds idleTimeout);
     // A stream that fails at once (the request could not be made).
     explicit SseStream(ClientError failure);
     ~SseStream() override;
@@ -56,16 +61,28 @@ private:
     // cancel(): the reader may end the stream, and this object with it.
     void wake();
 
+    // How the body is read, decided when the headers arrive.
+    enum class Body { Events, ErrorReply, OtherReply };
+
     void onHeaders();
     void onBody();
     void onFinished();
+    // Keeps up to the cap of the body; false once the cap is reached.
+    bool keep(const QByteArray& bytes);
+    void stop(const ClientError& error);
+    std::optional<ClientError> replyFailure() const;
     bool failedOrEnded() const { return m_error.has_value() || m_ended; }
 
     std::unique_ptr<HttpExchange> m_exchange;
     SseParser m_parser;
+    QTimer m_idle;
     std::deque<SseMessage> m_queue;
     std::optional<ClientError> m_error;
-    QByteArray m_errorBody;
+    Body m_body = Body::Events;
+    // The start of the body: all of an error reply; of an event stream, only until its first event, to
+    // recognise a JSON error sent in its place.
+    QByteArray m_kept;
+    bool m_sawEvent = false;
     int m_status = 0;
     bool m_ended = false;
     bool m_cancelled = false;

@@ -91,7 +91,8 @@ bool isOneOf(const QString& type, std::initializer_list<QLatin1StringView> kinds
 template <typename Chunk>
 Decoded<Chunk> decodeNamedEvent(const SseMessage& message, QLatin1StringView textKind, const QString& what,
                                 Chunk (*read)(const QJsonObject&, const QString& type),
-                                bool (*closes)(const QJsonObject&, const QString& type)) {
+                                bool (*closes)(const QJsonObject&, const QString& type),
+                                std::optional<QString> (*failureOf)(const QJsonObject&, const QString& type)) {
     if (message.data == doneSentinel)
         return skip<Chunk>();
     QJsonObject object;
@@ -100,18 +101,20 @@ Decoded<Chunk> decodeNamedEvent(const SseMessage& message, QLatin1StringView tex
     case Parse::Incomplete:
         return skip<Chunk>();
     case Parse::Undecodable:
-        if (!message.type.isEmpty() && message.type != QByteArrayView(textKind.data(), textKind.size())) {
-            const QString type = QString::fromUtf8(message.type);
-            return chunk(read(QJsonObject(), type), closes(QJsonObject(), type));
-        }
-        return failure<Chunk>(what, why);
+        if (!message.type.isEmpty() && message.type != QByteArrayView(textKind.data(), textKind.size()))
+            object = QJsonObject();
+        else
+            return failure<Chunk>(what, why);
+        break;
     case Parse::Object:
         break;
     }
     QString type = stringAt(object, QLatin1StringView("type")).value_or(QString());
     if (type.isEmpty())
         type = QString::fromUtf8(message.type);
-    return chunk(read(object, type), closes(object, type));
+    Decoded<Chunk> decoded = chunk(read(object, type), closes(object, type));
+    decoded.providerError = failureOf(object, type);
+    return decoded;
 }
 
 bool responseEventCloses(const QJsonObject&, const QString& type) {
@@ -123,6 +126,46 @@ bool messageEventCloses(const QJsonObject& object, const QString& type) {
     if (type == QLatin1StringView("message_delta"))
         return object.value(QLatin1StringView("delta")).toObject().value(QLatin1StringView("stop_reason")).isString();
     return isOneOf(type, {QLatin1StringView("message_stop"), QLatin1StringView("error")});
+}
+
+bool hasError(const QJsonObject& object) {
+    const QJsonValue error = object.value(QLatin1StringView("error"));
+    return !error.isUndefined() && !error.isNull();
+}
+
+// The provider's own words for an error: {"error":{"message":...}} as most send it, or the flat
+// {"type":"error","message":...}; its code or status when it gives no message.
+QString errorMessageOf(const QJsonObject& object) {
+    const QJsonValue nested = object.value(QLatin1StringView("error"));
+    if (nested.isString() && !nested.toString().trimmed().isEmpty())
+        return nested.toString().trimmed();
+    const QJsonObject error = nested.isObject() ? nested.toObject() : object;
+    for (const char* key : {"message", "code", "status"}) {
+        const QString value = error.value(QLatin1StringView(key)).toVariant().toString().trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    if (nested.isObject()) {
+        if (const std::optional<QString> kind = stringAt(error, QLatin1StringView("type")))
+            return *kind;
+    }
+    return QStringLiteral("The provider reported an error without a message.");
+}
+
+std::optional<QString> responseEventFailure(const QJsonObject& object, const QString& type) {
+    if (type == QLatin1StringView("error"))
+        return errorMessageOf(object);
+    if (type == QLatin1StringView("response.failed")) {
+        const QJsonObject response = object.value(QLatin1StringView("response")).toObject();
+        return hasError(response) ? errorMessageOf(response) : QStringLiteral("The response failed.");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> messageEventFailure(const QJsonObject& object, const QString& type) {
+    if (type == QLatin1StringView("error"))
+        return errorMessageOf(object);
+    return std::nullopt;
 }
 
 ResponseStreamEvent readResponseEvent(const QJsonObject& object, const QString& type) {
@@ -157,20 +200,31 @@ Decoded<ChatCompletionChunk> decodeChatCompletionChunk(const SseMessage& message
     // Some compatible servers send "choices": null or leave it out: both read as no choices.
     const QJsonObject choice = firstObjectOf(object, QLatin1StringView("choices"));
     const QJsonObject delta = choice.value(QLatin1StringView("delta")).toObject();
-    const bool closing = choice.value(QLatin1StringView("finish_reason")).isString() || object.contains(QLatin1StringView("error"));
-    return chunk(ChatCompletionChunk{stringAt(delta, QLatin1StringView("content"))}, closing);
+    const bool closing = choice.value(QLatin1StringView("finish_reason")).isString();
+    const QString refusal = stringAt(delta, QLatin1StringView("refusal")).value_or(QString());
+    Decoded<ChatCompletionChunk> decoded =
+        chunk(ChatCompletionChunk{stringAt(delta, QLatin1StringView("content")), refusal}, closing);
+    decoded.carriesText = !decoded.chunk.firstChoiceContent.value_or(QString()).isEmpty();
+    decoded.noTextReason = refusal;
+    if (hasError(object))
+        decoded.providerError = errorMessageOf(object);
+    return decoded;
 }
 
 Decoded<ResponseStreamEvent> decodeResponseStreamEvent(const SseMessage& message) {
-    return decodeNamedEvent<ResponseStreamEvent>(message, QLatin1StringView("response.output_text.delta"),
-                                                 QStringLiteral("response event"), &readResponseEvent,
-                                                 &responseEventCloses);
+    Decoded<ResponseStreamEvent> decoded = decodeNamedEvent<ResponseStreamEvent>(
+        message, QLatin1StringView("response.output_text.delta"), QStringLiteral("response event"), &readResponseEvent,
+        &responseEventCloses, &responseEventFailure);
+    decoded.carriesText = !decoded.chunk.delta.isEmpty();
+    return decoded;
 }
 
 Decoded<MessageStreamEvent> decodeMessageStreamEvent(const SseMessage& message) {
-    return decodeNamedEvent<MessageStreamEvent>(message, QLatin1StringView("content_block_delta"),
-                                                QStringLiteral("message event"), &readMessageEvent,
-                                                &messageEventCloses);
+    Decoded<MessageStreamEvent> decoded = decodeNamedEvent<MessageStreamEvent>(
+        message, QLatin1StringView("content_block_delta"), QStringLiteral("message event"), &readMessageEvent,
+        &messageEventCloses, &messageEventFailure);
+    decoded.carriesText = !decoded.chunk.text.isEmpty();
+    return decoded;
 }
 
 Decoded<GenerateContentResponse> decodeGenerateContentResponse(const SseMessage& message) {
@@ -181,17 +235,39 @@ Decoded<GenerateContentResponse> decodeGenerateContentResponse(const SseMessage&
         return *outcome;
     GenerateContentResponse response;
     const QJsonArray candidates = object.value(QLatin1StringView("candidates")).toArray();
-    bool closing = object.contains(QLatin1StringView("error")) ||
-                   object.value(QLatin1StringView("promptFeedback")).toObject().contains(QLatin1StringView("blockReason"));
+    const std::optional<QString> blockReason =
+        stringAt(object.value(QLatin1StringView("promptFeedback")).toObject(), QLatin1StringView("blockReason"));
+    bool closing = blockReason.has_value();
     for (const QJsonValue& candidate : candidates)
         closing = closing || candidate.toObject().value(QLatin1StringView("finishReason")).isString();
-    const QJsonObject content = candidates.at(0).toObject().value(QLatin1StringView("content")).toObject();
-    const QJsonArray parts = content.value(QLatin1StringView("parts")).toArray();
+    const QJsonObject first = candidates.at(0).toObject();
+    const QJsonArray parts = first.value(QLatin1StringView("content")).toObject().value(QLatin1StringView("parts")).toArray();
     for (const QJsonValue& part : parts) {
         if (const std::optional<QString> text = stringAt(part.toObject(), QLatin1StringView("text")))
             response.firstCandidateTexts.append(*text);
     }
-    return chunk(std::move(response), closing);
+    Decoded<GenerateContentResponse> decoded = chunk(std::move(response), closing);
+    decoded.carriesText = !decoded.chunk.firstCandidateTexts.join(QString()).isEmpty();
+    if (blockReason)
+        decoded.noTextReason = QStringLiteral("The prompt was blocked: %1.").arg(*blockReason);
+    const std::optional<QString> finishReason = stringAt(first, QLatin1StringView("finishReason"));
+    if (finishReason && *finishReason != QLatin1StringView("STOP"))
+        decoded.noTextReason = QStringLiteral("The answer was stopped: %1.").arg(*finishReason);
+    if (hasError(object))
+        decoded.providerError = errorMessageOf(object);
+    return decoded;
+}
+
+std::optional<QString> errorReplyMessage(QByteArrayView body) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    // Gemini sends a list of one error object where a stream was expected.
+    const QJsonObject object = document.isArray() ? document.array().at(0).toObject() : document.object();
+    if (!hasError(object))
+        return std::nullopt;
+    return errorMessageOf(object);
 }
 
 } // namespace StreamChunks

@@ -14,6 +14,8 @@
 struct ChatCompletionChunk {
     // "content" of the "delta" of the first of "choices"; none for a chunk without choices or content.
     std::optional<QString> firstChoiceContent;
+    // "refusal" of that delta: the model declined, and says why in these pieces instead of content.
+    QString refusal;
 };
 
 // OpenAI responses interface.
@@ -36,14 +38,19 @@ struct GenerateContentResponse {
 };
 
 // What one event of the stream decodes to. `closing` marks the provider's own sign that the answer is
-// complete (a finish reason, a stop or completed event, an error event); a body that ends before one
-// was cut off on the way, which the transport cannot always tell from a proper end.
+// complete (a finish reason, a stop or completed event, a blocked prompt); a body that ends before one
+// was cut off on the way, which the transport cannot always tell from a proper end. `providerError` is
+// the message of an error event inside the stream; `noTextReason` says why an answer may hold no text
+// (a refusal's piece, a blocked prompt); `carriesText` tells that the chunk holds answer text.
 template <typename T> struct Decoded {
     enum class Kind { Chunk, Skip, End, Failure };
     Kind kind = Kind::Skip;
     T chunk{};
     std::optional<ClientError> error;
     bool closing = false;
+    bool carriesText = false;
+    std::optional<QString> providerError;
+    QString noTextReason;
 };
 
 namespace StreamChunks {
@@ -51,4 +58,6 @@ Decoded<ChatCompletionChunk> decodeChatCompletionChunk(const SseMessage& message
 Decoded<ResponseStreamEvent> decodeResponseStreamEvent(const SseMessage& message);
 Decoded<MessageStreamEvent> decodeMessageStreamEvent(const SseMessage& message);
 Decoded<GenerateContentResponse> decodeGenerateContentResponse(const SseMessage& message);
+// The provider's message when a whole reply is a JSON error document (or a list of them); none otherwise.
+std::optional<QString> errorReplyMessage(QByteArrayView body);
 } // namespace StreamChunks

@@ -42,6 +42,18 @@ QHash<QString, QString> expectedTexts(const QByteArray& sources) {
     return texts;
 }
 
+// Streams that must end as an error, with the reason the provider gave (SOURCES.md says why each one).
+QString expectedFailureOf(const QString& name) {
+    static const QHash<QString, QString> failures = {
+        {QStringLiteral("anthropic-messages-error.sse"), QStringLiteral("Overloaded")},
+        {QStringLiteral("openai-chat-refusal.sse"), QStringLiteral("I'm sorry, I can't assist with that request.")},
+        {QStringLiteral("gemini-sse-prompt-blocked.sse"), QStringLiteral("The prompt was blocked: SAFETY.")},
+        {QStringLiteral("openai-responses-error-reconstructed.sse"),
+         QStringLiteral("Your input exceeds the context window of this model. Please adjust your input and try again.")},
+    };
+    return failures.value(name);
+}
+
 Interface interfaceOf(const QString& name) {
     if (name.startsWith(QLatin1StringView("openai-chat")))
         return Interface::ChatCompletions;
@@ -75,7 +87,8 @@ QList<StreamFixture> streams(QStringList* missingExpectation) {
                 missingExpectation->append(name);
             continue;
         }
-        list.append(StreamFixture{name, interfaceOf(name), readFile(dir.filePath(name)), texts.value(name)});
+        list.append(StreamFixture{name, interfaceOf(name), readFile(dir.filePath(name)), texts.value(name),
+                                  expectedFailureOf(name)});
     }
     return list;
 }

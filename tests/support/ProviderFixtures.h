@@ -15,6 +15,9 @@ struct StreamFixture {
     Interface interface = Interface::ChatCompletions;
     QByteArray bytes;
     QString expectedText;
+    // The provider's own reason the answer ends with, for a stream that ends as an error (an error
+    // event, a refusal, a blocked prompt); empty for a stream that ends well.
+    QString expectedFailure;
 };
 
 // Empty when the shared fixtures are absent. A .sse file without an expected text in SOURCES.md is

@@ -58,9 +58,14 @@ TEST(UserDefaults, EnumByCaseNameAndUnknownTextReadsAsDefault) {
     EXPECT_EQ(defaults.stringValue(key, QString()), QStringLiteral("cyan"));
     EXPECT_EQ(defaults.enumValue(key, Sample::Color::standard), Sample::Color::cyan);
 
-    for (const char* stored : {"Cyan", "CYAN", "gpt-4o-mini", ""}) {
-        defaults.setValue(key, QString::fromLatin1(stored));
-        EXPECT_EQ(defaults.enumValue(key, Sample::Color::standard), Sample::Color::standard) << stored;
+    // Only the bare case name counts: no other letter case, no scope, nothing after a NUL.
+    const QString notCases[] = {QStringLiteral("Cyan"), QStringLiteral("CYAN"), QStringLiteral("gpt-4o-mini"), QString(),
+                                QStringLiteral("Sample::cyan"), QStringLiteral("Sample::Color::cyan"),
+                                QStringLiteral("Color::cyan"), QString::fromUtf8("cyan\0junk", 9),
+                                QString::fromUtf8("cyan\0", 5)};
+    for (const QString& stored : notCases) {
+        defaults.setValue(key, stored);
+        EXPECT_EQ(defaults.enumValue(key, Sample::Color::standard), Sample::Color::standard) << stored.toStdString();
     }
 }
 

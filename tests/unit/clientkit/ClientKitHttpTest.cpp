@@ -192,6 +192,74 @@ TEST_F(ClientKitHttpTest, EveryStatusOf300OrMoreIsTheUnsuccessfulRequestErrorWit
     }
 }
 
+TEST_F(ClientKitHttpTest, HugeErrorBodyIsReadOnlyUpToTheCap) {
+    // A proxy's error page of 4 MiB: the first 64 KiB say enough, and the rest is not waited for.
+    const QByteArray page = "<html>" + QByteArray(4 * 1024 * 1024, 'x') + "</html>";
+    Server::Reply reply;
+    reply.status = 502;
+    reply.contentType = "text/html";
+    for (qsizetype at = 0; at < page.size(); at += 256 * 1024)
+        reply.pieces.append(page.mid(at, 256 * 1024));
+    server.enqueue(QString(), reply);
+    const Outcome outcome = chat(endpoint());
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->statusCode(), 502);
+    EXPECT_EQ(outcome.error->body().size(), ClientError::maxErrorBodyBytes);
+    EXPECT_TRUE(page.startsWith(outcome.error->body().toUtf8()));
+}
+
+TEST_F(ClientKitHttpTest, CommentKeepAlivesDoNotKeepAStalledStreamOpen) {
+    // Text, then only ": keep-alive" every 100 ms for 3 s, then the rest of a proper answer: with a
+    // 400 ms time-out the stream has stalled long before that rest.
+    QList<QByteArray> pieces = Server::chatCompletionEvents({QStringLiteral("Early"), QStringLiteral(" late")});
+    const QList<QByteArray> rest = pieces.mid(2);
+    pieces = pieces.mid(0, 2);
+    for (int i = 0; i < 30; ++i)
+        pieces.append(": keep-alive\n\n");
+    pieces.append(rest);
+    server.enqueueStream(QString(), pieces, 100);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = chat(endpoint(), 400ms);
+    EXPECT_EQ(outcome.text, QStringLiteral("Early"));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), ClientError::Kind::Timeout);
+    EXPECT_LT(clock.elapsed(), 2500);
+}
+
+TEST_F(ClientKitHttpTest, CompleteReplyThatIsNoEventStreamSaysWhatItWas) {
+    struct Case {
+        const char* name;
+        QByteArray contentType;
+        QByteArray body;
+        ClientError::Kind kind;
+        QString description;
+    } cases[] = {
+        {"a proxy's HTML page", "text/html; charset=utf-8", "<html><body>Welcome to the hotel network</body></html>",
+         ClientError::Kind::Decoding, QStringLiteral("The server's reply was not an event stream (Content-Type: text/html; charset=utf-8).")},
+        {"plain JSON that is no error", "application/json", R"({"choices":[{"message":{"content":"hi"}}]})",
+         ClientError::Kind::Decoding, QStringLiteral("The server's reply was not an event stream (Content-Type: application/json).")},
+        {"a JSON error list with status 200", "application/json",
+         R"([{"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}}])",
+         ClientError::Kind::Provider, QStringLiteral("API key not valid. Please pass a valid API key.")},
+        {"a JSON error labelled as an event stream", "text/event-stream",
+         "[{\n  \"error\": {\n    \"code\": 500,\n    \"message\": \"Internal error\",\n    \"status\": \"INTERNAL\"\n  }\n}\n]",
+         ClientError::Kind::Provider, QStringLiteral("Internal error")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server::Reply reply;
+        reply.contentType = c.contentType;
+        reply.pieces = {c.body};
+        server.enqueue(QString(), reply);
+        const Outcome outcome = chat(endpoint());
+        EXPECT_EQ(outcome.chunks, 0);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind(), c.kind);
+        EXPECT_EQ(outcome.error->localizedDescription(), c.description);
+    }
+}
+
 TEST_F(ClientKitHttpTest, StallLongerThanTheTimeoutFailsAsTimedOutAfterTheTextThatArrived) {
     server.enqueueStream(QString(), Server::chatCompletionEvents({QStringLiteral("par"), QStringLiteral("tial")}).mid(0, 3), 0,
                          Server::Ending::Stall);
@@ -332,8 +400,14 @@ TEST_F(ClientKitHttpTest, RecordedStreamsServedInPiecesGiveTheirExpectedText) {
         server.enqueueStream(QString(), cutEvery(fixture.bytes, 1 + fixture.bytes.size() / 9), 2);
         for (int round = 0; round < 2; ++round) {
             const Outcome outcome = replay(endpoint(), fixture.interface);
-            EXPECT_FALSE(outcome.error) << outcome.error->localizedDescription().toStdString();
             EXPECT_EQ(outcome.text, fixture.expectedText);
+            if (fixture.expectedFailure.isEmpty()) {
+                EXPECT_FALSE(outcome.error) << outcome.error->localizedDescription().toStdString();
+                continue;
+            }
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->kind(), ClientError::Kind::Provider);
+            EXPECT_EQ(outcome.error->localizedDescription(), fixture.expectedFailure);
         }
     }
 }

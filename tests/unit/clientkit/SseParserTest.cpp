@@ -6,6 +6,7 @@
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -148,6 +149,50 @@ TEST(SseParserTest, EventBeyondTheLimitStopsTheParser) {
     EXPECT_FALSE(parser.feed("\n\ndata: more\n\n"));
     parser.finish();
     EXPECT_EQ(dispatched, 1);
+}
+
+// The limit is a property of the stream, not of the reads: a line that arrives whole in one read is
+// counted exactly as the same line fed a byte at a time.
+TEST(SseParserTest, EventLimitHoldsHoweverTheBytesAreCut) {
+    constexpr qsizetype limit = 64;
+    struct Case {
+        const char* name;
+        QByteArray stream;
+        bool refused;
+    } cases[] = {
+        {"one line just within", "data: " + QByteArray(58, 'y') + "\n\n", false},
+        {"one line one byte over", "data: " + QByteArray(59, 'y') + "\n\n", true},
+        {"one line far over", "data: " + QByteArray(500, 'y') + "\n\n", true},
+        {"lines of one event add up", "data: " + QByteArray(30, 'a') + "\ndata: " + QByteArray(30, 'b') + "\n\n", true},
+        {"the same lines in two events pass", "data: " + QByteArray(30, 'a') + "\n\ndata: " + QByteArray(30, 'b') + "\n\n", false},
+        {"a long comment is refused too", ": " + QByteArray(100, 'c') + "\ndata: x\n\n", true},
+        {"the unterminated last line counts", "data: ok\n\ndata: " + QByteArray(100, 'z'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QList<QByteArrayView>> cuttings;
+        const QByteArrayView bytes(c.stream);
+        cuttings.append({bytes});
+        QList<QByteArrayView> single;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            single.append(bytes.sliced(i, 1));
+        cuttings.append(single);
+        for (qsizetype cut = 1; cut < bytes.size(); cut += 7)
+            cuttings.append({bytes.first(cut), bytes.sliced(cut)});
+        std::optional<QList<Event>> firstEvents;
+        for (const QList<QByteArrayView>& reads : cuttings) {
+            QList<Event> events;
+            SseParser parser([&events](const SseEvent& e) { events.append(Event{e.type.toByteArray(), e.data.toByteArray(), e.terminated}); });
+            parser.setMaxEventSize(limit);
+            for (QByteArrayView read : reads)
+                parser.feed(read);
+            parser.finish();
+            ASSERT_EQ(parser.overflowed(), c.refused) << reads.size() << " reads";
+            if (!firstEvents)
+                firstEvents = events;
+            ASSERT_EQ(events, *firstEvents) << reads.size() << " reads";
+        }
+    }
 }
 
 // --- Recorded provider streams ---------------------------------------------------------------------

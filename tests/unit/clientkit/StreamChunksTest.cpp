@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -139,39 +140,92 @@ TEST(StreamChunksTest, GenerateContentJoinsTheTextPartsOfTheFirstCandidate) {
 
 namespace {
 
-TEST(StreamChunksTest, ClosingEventsAreRecognisedPerInterface) {
+struct Ending {
+    Ending(bool closing = false, std::optional<QString> error = {}, QString noTextReason = {})
+        : closing(closing), error(std::move(error)), noTextReason(std::move(noTextReason)) {}
+    bool closing;
+    std::optional<QString> error;
+    QString noTextReason;
+};
+
+template <auto decode> Ending endingOf(const SseMessage& message) {
+    const auto decoded = decode(message);
+    return Ending{decoded.closing, decoded.providerError, decoded.noTextReason};
+}
+
+// What each event says about the end of the answer: the provider's closing sign, its error message,
+// and why an answer may hold no text.
+TEST(StreamChunksTest, EndingEventsAreRecognisedPerInterface) {
     struct Case {
         const char* name;
-        bool (*closes)(const SseMessage&);
+        Ending (*decode)(const SseMessage&);
         QByteArray data;
         QByteArray type;
-        bool closing;
+        Ending expected;
     };
-    const auto chat = [](const SseMessage& m) { return StreamChunks::decodeChatCompletionChunk(m).closing; };
-    const auto responses = [](const SseMessage& m) { return StreamChunks::decodeResponseStreamEvent(m).closing; };
-    const auto messages = [](const SseMessage& m) { return StreamChunks::decodeMessageStreamEvent(m).closing; };
-    const auto gemini = [](const SseMessage& m) { return StreamChunks::decodeGenerateContentResponse(m).closing; };
+    constexpr auto chatEnding = &endingOf<&StreamChunks::decodeChatCompletionChunk>;
+    constexpr auto responsesEnding = &endingOf<&StreamChunks::decodeResponseStreamEvent>;
+    constexpr auto messagesEnding = &endingOf<&StreamChunks::decodeMessageStreamEvent>;
+    constexpr auto geminiEnding = &endingOf<&StreamChunks::decodeGenerateContentResponse>;
+    const QString boom = QStringLiteral("boom");
     const Case cases[] = {
-        {"chat delta", chat, R"({"choices":[{"delta":{"content":"x"},"finish_reason":null}]})", {}, false},
-        {"chat finish reason", chat, R"({"choices":[{"delta":{},"finish_reason":"stop"}]})", {}, true},
-        {"chat in-band error", chat, R"({"error":{"message":"boom"}})", {}, true},
-        {"responses delta", responses, R"({"type":"response.output_text.delta","delta":"x"})", "response.output_text.delta", false},
-        {"responses completed", responses, R"({"type":"response.completed"})", "response.completed", true},
-        {"responses incomplete", responses, R"({"type":"response.incomplete"})", "response.incomplete", true},
-        {"responses failed", responses, R"({"type":"response.failed"})", "response.failed", true},
-        {"responses error", responses, R"({"type":"error","error":{"code":"x"}})", "error", true},
-        {"messages delta", messages, R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"x"}})", "content_block_delta", false},
-        {"messages delta without stop", messages, R"({"type":"message_delta","delta":{"stop_reason":null}})", "message_delta", false},
-        {"messages stop reason", messages, R"({"type":"message_delta","delta":{"stop_reason":"end_turn"}})", "message_delta", true},
-        {"messages stop", messages, R"({"type":"message_stop"})", "message_stop", true},
-        {"messages error", messages, R"({"type":"error","error":{"type":"overloaded_error"}})", "error", true},
-        {"gemini part", gemini, R"({"candidates":[{"content":{"parts":[{"text":"x"}]}}]})", {}, false},
-        {"gemini finish reason", gemini, R"({"candidates":[{"content":{"parts":[{"text":"x"}]},"finishReason":"STOP"}]})", {}, true},
-        {"gemini blocked prompt", gemini, R"({"promptFeedback":{"blockReason":"SAFETY"}})", {}, true},
-        {"gemini error", gemini, R"({"error":{"code":500,"status":"INTERNAL"}})", {}, true},
+        {"chat delta", chatEnding, R"({"choices":[{"delta":{"content":"x"},"finish_reason":null}]})", {}, {}},
+        {"chat finish reason", chatEnding, R"({"choices":[{"delta":{},"finish_reason":"stop"}]})", {}, {true}},
+        {"chat in-band error", chatEnding, R"({"error":{"message":"boom","type":"server_error"}})", {}, {false, boom}},
+        {"chat error null", chatEnding, R"({"choices":[],"error":null})", {}, {}},
+        {"chat refusal piece", chatEnding, R"({"choices":[{"delta":{"refusal":"I can't"}}]})", {}, {false, {}, QStringLiteral("I can't")}},
+        {"responses delta", responsesEnding, R"({"type":"response.output_text.delta","delta":"x"})", "response.output_text.delta", {}},
+        {"responses completed", responsesEnding, R"({"type":"response.completed"})", "response.completed", {true}},
+        {"responses incomplete", responsesEnding, R"({"type":"response.incomplete"})", "response.incomplete", {true}},
+        {"responses failed", responsesEnding, R"({"type":"response.failed","response":{"status":"failed","error":{"code":"server_error","message":"boom"}}})",
+         "response.failed", {true, boom}},
+        {"responses failed without error", responsesEnding, R"({"type":"response.failed"})", "response.failed",
+         {true, QStringLiteral("The response failed.")}},
+        {"responses error, nested", responsesEnding, R"({"type":"error","error":{"code":"x","message":"boom"}})", "error", {true, boom}},
+        {"responses error, flat", responsesEnding, R"({"type":"error","code":"x","message":"boom","param":null})", "error", {true, boom}},
+        {"responses error, code only", responsesEnding, R"({"type":"error","error":{"code":"too_many_requests"}})", "error",
+         {true, QStringLiteral("too_many_requests")}},
+        {"responses error, broken JSON", responsesEnding, R"({"type":"error", oops)", "error",
+         {true, QStringLiteral("The provider reported an error without a message.")}},
+        {"messages delta", messagesEnding, R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"x"}})", "content_block_delta", {}},
+        {"messages delta without stop", messagesEnding, R"({"type":"message_delta","delta":{"stop_reason":null}})", "message_delta", {}},
+        {"messages stop reason", messagesEnding, R"({"type":"message_delta","delta":{"stop_reason":"end_turn"}})", "message_delta", {true}},
+        {"messages stop", messagesEnding, R"({"type":"message_stop"})", "message_stop", {true}},
+        {"messages error", messagesEnding, R"({"type":"error","error":{"type":"overloaded_error","message":"boom"}})", "error", {true, boom}},
+        {"messages error without message", messagesEnding, R"({"type":"error","error":{"type":"overloaded_error"}})", "error",
+         {true, QStringLiteral("overloaded_error")}},
+        {"gemini part", geminiEnding, R"({"candidates":[{"content":{"parts":[{"text":"x"}]}}]})", {}, {}},
+        {"gemini finish reason", geminiEnding, R"({"candidates":[{"content":{"parts":[{"text":"x"}]},"finishReason":"STOP"}]})", {}, {true}},
+        {"gemini stopped for safety", geminiEnding, R"({"candidates":[{"finishReason":"SAFETY"}]})", {},
+         {true, {}, QStringLiteral("The answer was stopped: SAFETY.")}},
+        {"gemini blocked prompt", geminiEnding, R"({"promptFeedback":{"blockReason":"SAFETY"}})", {},
+         {true, {}, QStringLiteral("The prompt was blocked: SAFETY.")}},
+        {"gemini error", geminiEnding, R"({"error":{"code":500,"message":"boom","status":"INTERNAL"}})", {}, {false, boom}},
+        {"gemini error without message", geminiEnding, R"({"error":{"code":500,"status":"INTERNAL"}})", {}, {false, QStringLiteral("500")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ending got = c.decode(SseMessage{c.type, c.data, true});
+        EXPECT_EQ(got.closing, c.expected.closing);
+        EXPECT_EQ(got.error, c.expected.error);
+        EXPECT_EQ(got.noTextReason, c.expected.noTextReason);
+    }
+}
+
+TEST(StreamChunksTest, WholeReplyThatIsAJsonErrorGivesTheProvidersMessage) {
+    struct Case {
+        QByteArray body;
+        std::optional<QString> message;
+    } cases[] = {
+        {R"([{"error":{"code":400,"message":"API key not valid.","status":"INVALID_ARGUMENT"}}])", QStringLiteral("API key not valid.")},
+        {"[{\n  \"error\": {\n    \"code\": 503,\n    \"message\": \"overloaded\"\n  }\n}\n]\n", QStringLiteral("overloaded")},
+        {R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error"}})", QStringLiteral("Incorrect API key provided")},
+        {R"({"choices":[]})", std::nullopt},
+        {"<html><body>Bad gateway</body></html>", std::nullopt},
+        {"", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.closes(SseMessage{c.type, c.data, true}), c.closing) << c.name;
+        EXPECT_EQ(StreamChunks::errorReplyMessage(c.body), c.message) << c.body.toStdString();
 }
 
 } // namespace

@@ -54,42 +54,60 @@ QJsonObject generateContentBody() {
 
 class ChatProviderRoutesTest : public GenerationTest {};
 
-TEST_F(ChatProviderRoutesTest, EachModelTypeSendsItsRequestToItsPathWithItsExactBody) {
+// Each route has its own server and its own key, so a model sent down the wrong route is caught.
+TEST_F(ChatProviderRoutesTest, EachModelTypeSendsItsRequestToItsRouteAndPathWithItsExactBody) {
+    enum Route { OpenAI, SpaceXAI, Anthropic, Gemini };
+    Server routeServers[4];
+    const char* names[4] = {"OPENAI", "SPACEXAI", "ANTHROPIC", "GEMINI"};
+    QByteArray keys[4];
+    for (int r = 0; r < 4; ++r) {
+        keys[r] = QByteArray("partial-key-of-") + names[r] + "-0123456789";
+        const QByteArray prefix = QByteArray("PENMORIA_") + names[r];
+        qputenv(QByteArray(prefix + "_URL").constData(), routeServers[r].url().toString().toUtf8());
+        qputenv(QByteArray(prefix + "_KEY").constData(), keys[r]);
+    }
     struct Case {
         ModelType type;
         bool search;
+        Route route;
         QString path;
         QJsonObject body;
     } cases[] = {
-        {ModelType::gpt4o, false, QStringLiteral("/v1/chat/completions"), chatBody("gpt-4o-mini", 4096)},
-        {ModelType::gpt41, false, QStringLiteral("/v1/chat/completions"), chatBody("gpt-4.1-mini", 10000)},
-        {ModelType::gpt5, false, QStringLiteral("/v1/chat/completions"), chatBody("gpt-5-mini", 10000)},
-        {ModelType::gpt54, false, QStringLiteral("/v1/chat/completions"), chatBody("gpt-5.4-mini", 10000)},
-        {ModelType::gpt56Luna, false, QStringLiteral("/v1/chat/completions"), chatBody("gpt-5.6-luna", 10000)},
-        {ModelType::grok43, false, QStringLiteral("/v1/chat/completions"), chatBody("grok-4.3", 10000)},
-        {ModelType::grok45, false, QStringLiteral("/v1/chat/completions"), chatBody("grok-4.5", 10000)},
-        {ModelType::grok46, false, QStringLiteral("/v1/chat/completions"), chatBody("grok-4.6", 10000)},
-        {ModelType::claudeSonnet5, false, QStringLiteral("/v1/messages"), messagesBody()},
-        {ModelType::gemini35Flash, false,
+        {ModelType::gpt4o, false, OpenAI, QStringLiteral("/v1/chat/completions"), chatBody("gpt-4o-mini", 4096)},
+        {ModelType::gpt41, false, OpenAI, QStringLiteral("/v1/chat/completions"), chatBody("gpt-4.1-mini", 10000)},
+        {ModelType::gpt5, false, OpenAI, QStringLiteral("/v1/chat/completions"), chatBody("gpt-5-mini", 10000)},
+        {ModelType::gpt54, false, OpenAI, QStringLiteral("/v1/chat/completions"), chatBody("gpt-5.4-mini", 10000)},
+        {ModelType::gpt56Luna, false, OpenAI, QStringLiteral("/v1/chat/completions"), chatBody("gpt-5.6-luna", 10000)},
+        {ModelType::grok43, false, SpaceXAI, QStringLiteral("/v1/chat/completions"), chatBody("grok-4.3", 10000)},
+        {ModelType::grok45, false, SpaceXAI, QStringLiteral("/v1/chat/completions"), chatBody("grok-4.5", 10000)},
+        {ModelType::grok46, false, SpaceXAI, QStringLiteral("/v1/chat/completions"), chatBody("grok-4.6", 10000)},
+        {ModelType::claudeSonnet5, false, Anthropic, QStringLiteral("/v1/messages"), messagesBody()},
+        {ModelType::gemini35Flash, false, Gemini,
          QStringLiteral("/v1beta/models/gemini-3.1-flash-lite:streamGenerateContent?alt=sse"), generateContentBody()},
         // The search type with Search Mode off is answered by the GPT-4o entry.
-        {ModelType::gpt4oSearch, false, QStringLiteral("/v1/chat/completions"), chatBody("gpt-4o-mini", 4096)},
+        {ModelType::gpt4oSearch, false, OpenAI, QStringLiteral("/v1/chat/completions"), chatBody("gpt-4o-mini", 4096)},
         // Search Mode answers any type with the search entry on the OpenAI route.
-        {ModelType::claudeSonnet5, true, QStringLiteral("/v1/responses"), responsesBody()},
-        {ModelType::gpt4o, true, QStringLiteral("/v1/responses"), responsesBody()},
-        {ModelType::gemini35Flash, true, QStringLiteral("/v1/responses"), responsesBody()},
+        {ModelType::claudeSonnet5, true, OpenAI, QStringLiteral("/v1/responses"), responsesBody()},
+        {ModelType::grok46, true, OpenAI, QStringLiteral("/v1/responses"), responsesBody()},
+        {ModelType::gemini35Flash, true, OpenAI, QStringLiteral("/v1/responses"), responsesBody()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ModelTypes::rawValue(c.type).toStdString() + (c.search ? " search" : ""));
-        server.clearRequests();
+        for (Server& routeServer : routeServers)
+            routeServer.clearRequests();
         generate(prompt, c.type, nullptr, c.search);
-        ASSERT_EQ(server.requests().size(), 1);
-        const Server::Request request = server.lastRequest();
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(routeServers[r].requests().size(), r == c.route ? 1 : 0) << names[r];
+        ASSERT_EQ(routeServers[c.route].requests().size(), 1);
+        const Server::Request request = routeServers[c.route].lastRequest();
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.path, c.path);
+        EXPECT_EQ(request.header("veilgate-partial-key"), keys[c.route]);
         EXPECT_EQ(request.json(), c.body) << request.body.toStdString();
         EXPECT_EQ(provider.response(), QStringLiteral("Hello from the loopback provider."));
+        EXPECT_FALSE(provider.fetchFailed()) << provider.errorMessage().toStdString();
     }
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(ChatProviderRoutesTest, RoutesGoToTheirOwnAddresses) {
@@ -154,6 +172,7 @@ TEST_F(ChatProviderRoutesTest, ChunkRulesOfEachRouteDecideTheText) {
         bool search;
         QList<QByteArray> events;
         QString text;
+        int pieces; // non-empty texts, each published once
     } cases[] = {
         {"chat: role chunk, empty content, usage-only chunk and sentinel", ModelType::gpt41, false,
          {"data: {\"choices\":[{\"delta\":{\"role\":\"assistant\",\"content\":\"\"}}]}\n\n",
@@ -162,30 +181,27 @@ TEST_F(ChatProviderRoutesTest, ChunkRulesOfEachRouteDecideTheText) {
           "data: {\"choices\":[{\"delta\":{\"content\":\" two\"},\"finish_reason\":null}]}\n\n",
           "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n",
           "data: {\"choices\":[],\"usage\":{\"total_tokens\":9}}\n\n", "data: [DONE]\n\n"},
-         QStringLiteral("One two")},
+         QStringLiteral("One two"), 2},
         {"responses: only output-text deltas", ModelType::gpt4o, true,
          {"event: response.created\ndata: {\"type\":\"response.created\"}\n\n",
           "event: response.web_search_call.searching\ndata: {\"type\":\"response.web_search_call.searching\"}\n\n",
           "event: response.output_text.delta\ndata: {\"type\":\"response.output_text.delta\",\"delta\":\"Found\"}\n\n",
           "event: response.output_text.done\ndata: {\"type\":\"response.output_text.done\",\"text\":\"Found it\"}\n\n",
           "event: response.completed\ndata: {\"type\":\"response.completed\",\"response\":{\"output_text\":\"x\"}}\n\n"},
-         QStringLiteral("Found")},
-        {"responses: a stream of only a failed event", ModelType::gpt4o, true,
-         {"event: response.failed\ndata: {\"type\":\"response.failed\",\"response\":{\"status\":\"failed\",\"error\":{\"code\":\"server_error\"}}}\n\n"},
-         QString()},
-        {"messages: text deltas only, error event is not an error", ModelType::claudeSonnet5, false,
+         QStringLiteral("Found"), 1},
+        {"messages: text deltas only", ModelType::claudeSonnet5, false,
          {"event: message_start\ndata: {\"type\":\"message_start\",\"message\":{}}\n\n",
           "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"thinking_delta\",\"thinking\":\"hmm\"}}\n\n",
           "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"Kept\"}}\n\n",
           "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"{}\"}}\n\n",
-          "event: error\ndata: {\"type\":\"error\",\"error\":{\"type\":\"overloaded_error\",\"message\":\"Overloaded\"}}\n\n",
-          "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\" going\"}}\n\n"},
-         QStringLiteral("Kept going")},
+          "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\" going\"}}\n\n",
+          "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n"},
+         QStringLiteral("Kept going"), 2},
         {"generate-content: text parts joined, a call between them skipped", ModelType::gemini35Flash, false,
          {"data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"Hel\"},{\"functionCall\":{\"name\":\"f\"}},{\"text\":\"lo\"}]}}]}\r\n\r\n",
           "data: {\"promptFeedback\":{}}\r\n\r\n", "data: {\"candidates\":[{\"content\":{}}]}\r\n\r\n",
           "data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"!\"}]},\"finishReason\":\"STOP\"},{\"content\":{\"parts\":[{\"text\":\"x\"}]}}]}\r\n\r\n"},
-         QStringLiteral("Hello!")},
+         QStringLiteral("Hello!"), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +213,7 @@ TEST_F(ChatProviderRoutesTest, ChunkRulesOfEachRouteDecideTheText) {
         publishes = 0;
         generate(prompt, c.type, nullptr, c.search);
         QObject::disconnect(counter);
+        EXPECT_EQ(publishes, 1 + c.pieces); // the emptying, then one per piece
         EXPECT_EQ(provider.response(), c.text);
         EXPECT_FALSE(provider.fetchFailed()) << provider.errorMessage().toStdString();
         EXPECT_TRUE(provider.errorMessage().isEmpty());
@@ -232,7 +249,14 @@ TEST_F(ChatProviderRoutesTest, EveryRecordedStreamGivesItsExpectedTextThroughIts
         }
         EXPECT_EQ(provider.response(), fixture.expectedText);
         EXPECT_EQ(bubble->text, fixture.expectedText);
-        EXPECT_FALSE(provider.fetchFailed()) << provider.errorMessage().toStdString();
+        if (fixture.expectedFailure.isEmpty()) {
+            EXPECT_FALSE(provider.fetchFailed()) << provider.errorMessage().toStdString();
+        } else {
+            EXPECT_TRUE(provider.fetchFailed());
+            EXPECT_EQ(provider.errorMessage(), QStringLiteral("Something went wrong while generating your content. Please "
+                                                              "try again.\n\nError: ") + fixture.expectedFailure);
+            provider.setFetchFailed(false);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "GenerationFixture.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -83,6 +85,112 @@ TEST_F(ChatProviderTest, UnsuccessfulStatusGivesItsRowFollowedByTheBody) {
     EXPECT_EQ(ChatProvider::statusMessage(599), ChatProvider::statusMessage(500));
     EXPECT_EQ(ChatProvider::statusMessage(600), ChatProvider::statusMessage(404));
     EXPECT_EQ(ChatProvider::statusMessage(499), ChatProvider::statusMessage(404));
+}
+
+TEST_F(ChatProviderTest, ErrorReplyBodyIsShownCutToAFewHundredCharacters) {
+    const QByteArray body = R"({"error":{"message":")" + QByteArray(20000, 'm') + "\"}}";
+    server.enqueueStatus(QString(), 500, body);
+    generate(prompt, ModelType::gpt41);
+    const QString prefix = ChatProvider::statusMessage(500);
+    const QString shown = QString::fromUtf8(body.left(ChatProvider::shownBodyLength)) + QChar(0x2026);
+    EXPECT_EQ(provider.errorMessage(), prefix + shown);
+    EXPECT_EQ(console, QStringList{QStringLiteral("Received 500 with body: ") + shown});
+}
+
+// An error event after some text ends the answer as a lost connection would: the text stays, and the
+// alert gives the provider's own message, scrubbed of keys.
+TEST_F(ChatProviderTest, ErrorEventAfterTextKeepsTheTextAndShowsTheProvidersMessage) {
+    const QByteArray key = "sk-echoed-provider-key-0123456789";
+    qputenv("PENMORIA_OPENAI_API_KEY", key);
+    struct Case {
+        const char* name;
+        ModelType type;
+        bool search;
+        QList<QByteArray> events;
+        QString message;
+    } cases[] = {
+        {"messages: overloaded", ModelType::claudeSonnet5, false,
+         Server::messageEvents({QStringLiteral("Part "), QStringLiteral("one")}).mid(0, 5) +
+             QList<QByteArray>{"event: error\ndata: {\"type\": \"error\", \"error\": {\"type\": \"overloaded_error\", \"message\": \"Overloaded\"}}\n\n"},
+         QStringLiteral("Overloaded")},
+        {"responses: failed", ModelType::gpt4o, true,
+         Server::responseEvents({QStringLiteral("Part "), QStringLiteral("one")}).mid(0, 4) +
+             QList<QByteArray>{"event: response.failed\ndata: {\"type\":\"response.failed\",\"response\":{\"status\":\"failed\","
+                               "\"error\":{\"code\":\"server_error\",\"message\":\"The model failed.\"}}}\n\n"},
+         QStringLiteral("The model failed.")},
+        {"responses: error naming the key", ModelType::gpt4o, true,
+         Server::responseEvents({QStringLiteral("Part "), QStringLiteral("one")}).mid(0, 4) +
+             QList<QByteArray>{"event: error\ndata: {\"type\":\"error\",\"error\":{\"code\":\"invalid_api_key\",\"message\":\"Bad key " + key +
+                               "\"}}\n\n"},
+         QStringLiteral("Bad key [redacted]")},
+        {"chat: in-band error", ModelType::gpt41, false,
+         Server::chatCompletionEvents({QStringLiteral("Part "), QStringLiteral("one")}).mid(0, 3) +
+             QList<QByteArray>{"data: {\"error\":{\"message\":\"Upstream timed out\",\"type\":\"server_error\"}}\n\n"},
+         QStringLiteral("Upstream timed out")},
+        {"generate-content: error chunk", ModelType::gemini35Flash, false,
+         Server::generateContentEvents({QStringLiteral("Part "), QStringLiteral("one")}).mid(0, 2) +
+             QList<QByteArray>{"data: {\"error\":{\"code\":500,\"message\":\"Internal error\",\"status\":\"INTERNAL\"}}\r\n\r\n"},
+         QStringLiteral("Internal error")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.clear();
+        provider.setFetchFailed(false);
+        // Nothing after the error event is read: the connection stays open and the answer still ends.
+        server.enqueueStream(QString(), c.events, 0, Server::Ending::Stall);
+        const ChatBubblePtr bubble = answerBubble();
+        generate(prompt, c.type, bubble, c.search);
+        EXPECT_EQ(provider.response(), QStringLiteral("Part one"));
+        EXPECT_EQ(bubble->text, QStringLiteral("Part one"));
+        EXPECT_TRUE(provider.fetchFailed());
+        EXPECT_EQ(provider.errorMessage(), generalText + c.message);
+        EXPECT_EQ(console, QStringList{QStringLiteral("Streaming error: ") + c.message});
+    }
+}
+
+TEST_F(ChatProviderTest, AnswerThatEndsWithoutTextSaysWhy) {
+    struct Case {
+        const char* name;
+        ModelType type;
+        bool search;
+        QByteArray contentType;
+        QList<QByteArray> pieces;
+        QString message;
+    } cases[] = {
+        {"chat: refusal", ModelType::gpt5, false,
+         "text/event-stream",
+          {"data: {\"choices\":[{\"delta\":{\"role\":\"assistant\",\"content\":null,\"refusal\":\"\"}}]}\n\n",
+           "data: {\"choices\":[{\"delta\":{\"refusal\":\"I can't help\"}}]}\n\n",
+           "data: {\"choices\":[{\"delta\":{\"refusal\":\" with that.\"}}]}\n\n",
+           "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n", "data: [DONE]\n\n"},
+         QStringLiteral("I can't help with that.")},
+        {"generate-content: blocked prompt", ModelType::gemini35Flash, false,
+         "text/event-stream", {"data: {\"promptFeedback\": {\"blockReason\": \"PROHIBITED_CONTENT\"}}\r\n\r\n"},
+         QStringLiteral("The prompt was blocked: PROHIBITED_CONTENT.")},
+        {"generate-content: JSON error list with status 200", ModelType::gemini35Flash, false,
+         "application/json", {R"([{"error":{"code":400,"message":"API key not valid.","status":"INVALID_ARGUMENT"}}])"},
+         QStringLiteral("API key not valid.")},
+        {"responses: error before any text", ModelType::gpt4o, true,
+         "text/event-stream",
+          {"event: response.created\ndata: {\"type\":\"response.created\"}\n\n",
+           "event: error\ndata: {\"type\":\"error\",\"code\":\"rate_limit_exceeded\",\"message\":\"Slow down.\",\"param\":null}\n\n"},
+         QStringLiteral("Slow down.")},
+        {"a proxy's page", ModelType::claudeSonnet5, false,
+         "text/html", {"<html>Sign in to the network</html>"},
+         QStringLiteral("The server's reply was not an event stream (Content-Type: text/html).")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider.setFetchFailed(false);
+        Server::Reply reply;
+        reply.contentType = c.contentType;
+        reply.pieces = c.pieces;
+        server.enqueue(QString(), reply);
+        generate(prompt, c.type, answerBubble(), c.search);
+        EXPECT_EQ(provider.response(), QString());
+        EXPECT_TRUE(provider.fetchFailed());
+        EXPECT_EQ(provider.errorMessage(), generalText + c.message);
+    }
 }
 
 TEST_F(ChatProviderTest, UndecodableChunkFailsWithTheGeneralTextAndKeepsTheTextBeforeIt) {
@@ -173,6 +281,25 @@ TEST_F(ChatProviderTest, CancelBeforeTheRequestIsSentSendsNothing) {
     QCoro::waitFor(running);
     QCoreApplication::processEvents();
     EXPECT_EQ(provider.response(), QString());
+    EXPECT_FALSE(provider.fetchFailed());
+    EXPECT_EQ(console.last(), QStringLiteral("Request was cancelled by the user"));
+}
+
+TEST_F(ChatProviderTest, CancelWhileTheKeyStoreAnswersEndsAtOnce) {
+    // The first request of a launch may wait up to 3 s for the desktop's secret store.
+    RouteConfiguration& routes = RouteConfiguration::shared();
+    routes.setStoreWait(3000ms);
+    routes.holdStoredKeysForTesting(true);
+    QCoro::Task<> running = provider.generate(prompt, ModelType::claudeSonnet5, answerBubble(), false);
+    QTimer::singleShot(100ms, &provider, [this] { provider.cancelStreamTask(); });
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::waitFor(running);
+    const qint64 waited = clock.elapsed();
+    routes.holdStoredKeysForTesting(false);
+    EXPECT_LT(waited, 1000);
+    EXPECT_TRUE(provider.streamTask()->isFinished());
+    EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(provider.fetchFailed());
     EXPECT_EQ(console.last(), QStringLiteral("Request was cancelled by the user"));
 }

@@ -51,8 +51,11 @@ TEST(ModelCatalogue, RawValuesAreCaseNamesBothWays) {
         EXPECT_EQ(ModelTypes::fromRawValue(ModelTypes::rawValue(type)), type);
     EXPECT_EQ(ModelTypes::allCases().size(), 11);
     EXPECT_EQ(ModelTypes::rawValue(ModelType::gpt56Luna), QStringLiteral("gpt56Luna"));
-    for (const char* notACase : {"gpt-4o-mini", "GPT4O", "Gpt4o", "", "openAI"})
-        EXPECT_FALSE(ModelTypes::fromRawValue(QString::fromLatin1(notACase)).has_value()) << notACase;
+    const QString notCases[] = {QStringLiteral("gpt-4o-mini"), QStringLiteral("GPT4O"), QStringLiteral("Gpt4o"), QString(),
+                                QStringLiteral("openAI"), QStringLiteral("Catalogue::gpt41"),
+                                QStringLiteral("Catalogue::ModelType::gpt41"), QString::fromUtf8("gpt41\0x", 7)};
+    for (const QString& notACase : notCases)
+        EXPECT_FALSE(ModelTypes::fromRawValue(notACase).has_value()) << notACase.toStdString();
 
     EXPECT_EQ(AIModelProviders::rawValue(AIModelProvider::spaceXAI), QStringLiteral("spaceXAI"));
     EXPECT_EQ(AIModelProviders::fromRawValue(QStringLiteral("google")), AIModelProvider::google);
@@ -66,6 +69,8 @@ TEST(ModelCatalogue, StoredChoiceThatIsNoCaseNameReadsAsTheDefault) {
     const QString key = QStringLiteral("selectedModel2");
     EXPECT_EQ(defaults.enumValue(key, ModelType::gpt4o), ModelType::gpt4o);
     defaults.setValue(key, QStringLiteral("gpt-4o-mini"));
+    EXPECT_EQ(defaults.enumValue(key, ModelType::gpt4o), ModelType::gpt4o);
+    defaults.setValue(key, QStringLiteral("Catalogue::gpt41"));
     EXPECT_EQ(defaults.enumValue(key, ModelType::gpt4o), ModelType::gpt4o);
     defaults.setValue(key, QStringLiteral("claudeSonnet5"));
     EXPECT_EQ(defaults.enumValue(key, ModelType::gpt4o), ModelType::claudeSonnet5);

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QTimer>
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -122,16 +123,53 @@ TEST_F(RouteConfigurationTest, EveryKeyIsScrubbedFromPrintedText) {
 }
 
 TEST_F(RouteConfigurationTest, AbsentSecretStoreIsNoKeyAndNeverHangs) {
-    // In CI there is no secret service: the read answers "nothing" and the route reports itself unconfigured.
-    config.setStoreWait(std::chrono::milliseconds(2000));
+    // In CI there is no secret service: the read answers "nothing" (or not at all) within the wait, and
+    // the route reports itself unconfigured.
+    config.setStoreWait(std::chrono::milliseconds(500));
     config.loadStoredKeys();
     QElapsedTimer clock;
     clock.start();
     const RouteConfiguration::Resolved resolved = QCoro::waitFor(config.endpoint(ProviderRoute::SpaceXAI));
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(clock.elapsed(), 1500);
     if (std::holds_alternative<ServiceEndpoint>(resolved))
         GTEST_SKIP() << "this desktop's secret store holds a SpaceXAI key";
     EXPECT_TRUE(std::get<ClientError>(resolved).localizedDescription().startsWith(QStringLiteral("The SpaceXAI route is not configured")));
+}
+
+TEST_F(RouteConfigurationTest, WaitForTheSecretStoreEndsAtItsAnswerTheCancelOrTheTimeLimit) {
+    using namespace std::chrono_literals;
+    qputenv("PENMORIA_GEMINI_URL", "http://127.0.0.1:9");
+    config.setStoreWait(600ms);
+    const auto timed = [this](const WaitCanceller* canceller) {
+        QElapsedTimer clock;
+        clock.start();
+        const RouteConfiguration::Resolved resolved = QCoro::waitFor(config.endpoint(ProviderRoute::Gemini, canceller));
+        return std::pair{clock.elapsed(), resolved};
+    };
+
+    config.holdStoredKeysForTesting(true);
+    auto [waited, resolved] = timed(nullptr);
+    EXPECT_GE(waited, 550);
+    EXPECT_LT(waited, 1500);
+    EXPECT_TRUE(std::holds_alternative<ServiceEndpoint>(resolved)); // an open server at the address
+
+    QTimer::singleShot(50ms, &config, [this] {
+        config.setStoredKey(ProviderRoute::Gemini, KeyKind::Provider, QStringLiteral("AIzaStoredKey0123456789"));
+        config.holdStoredKeysForTesting(false);
+    });
+    std::tie(waited, resolved) = timed(nullptr);
+    EXPECT_LT(waited, 400);
+    ASSERT_TRUE(std::holds_alternative<ServiceEndpoint>(resolved));
+    EXPECT_EQ(std::get<ServiceEndpoint>(resolved).key, QStringLiteral("AIzaStoredKey0123456789"));
+
+    config.holdStoredKeysForTesting(true);
+    WaitCanceller canceller;
+    QTimer::singleShot(50ms, &canceller, &WaitCanceller::cancel);
+    std::tie(waited, resolved) = timed(&canceller);
+    config.holdStoredKeysForTesting(false);
+    EXPECT_LT(waited, 400);
+    ASSERT_TRUE(std::holds_alternative<ClientError>(resolved));
+    EXPECT_EQ(std::get<ClientError>(resolved).kind(), ClientError::Kind::Cancelled);
 }
 
 } // namespace

@@ -51,9 +51,12 @@ TEST(ThemeColor, CasesRawValuesLabelsAndColoursFollowTheTable) {
 }
 
 TEST(ThemeColor, RawValueMustMatchExactly) {
-    for (const char* text : {"Teal", "", "TEAL", " teal", "default", "Default"}) {
-        SCOPED_TRACE(text);
-        EXPECT_FALSE(ThemeColors::fromRawValue(QString::fromLatin1(text)).has_value());
+    const QString notCases[] = {QStringLiteral("Teal"), QString(), QStringLiteral("TEAL"), QStringLiteral(" teal"),
+                                QStringLiteral("default"), QStringLiteral("Default"), QStringLiteral("Theme::teal"),
+                                QStringLiteral("Theme::ThemeColor::teal"), QString::fromUtf8("teal\0", 5)};
+    for (const QString& text : notCases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(ThemeColors::fromRawValue(text).has_value());
     }
     EXPECT_EQ(ThemeColors::fromRawValue(QStringLiteral("teal")), ThemeColor::teal);
 }
@@ -66,6 +69,8 @@ TEST(ThemeColor, StoredByCaseNameWithStandardForAnythingElse) {
     UserDefaults::standard().setValue(QStringLiteral("bubbleColor"), QStringLiteral("mint"));
     EXPECT_EQ(ThemeColors::stored(), ThemeColor::mint);
     UserDefaults::standard().setValue(QStringLiteral("bubbleColor"), QStringLiteral("Mint"));
+    EXPECT_EQ(ThemeColors::stored(), ThemeColor::standard);
+    UserDefaults::standard().setValue(QStringLiteral("bubbleColor"), QStringLiteral("Theme::mint"));
     EXPECT_EQ(ThemeColors::stored(), ThemeColor::standard);
 }
 

@@ -603,4 +603,21 @@ TEST_F(PenmoriaVMTest, importTextGivesTheRawTextOrNone) {
     EXPECT_EQ(QCoro::waitFor(vm.importText(QUrl(QStringLiteral("https://example.invalid/a.txt")))), std::nullopt);
 }
 
+// A provider's error event after some text: the answer is saved as far as it came, and the alert
+// says what the provider said.
+TEST_F(PenmoriaVMTest, errorEventAfterTextSavesTheTextAndShowsTheAlert) {
+    QList<QByteArray> events = Server::chatCompletionEvents({QStringLiteral("Cut "), QStringLiteral("short")}).mid(0, 3);
+    events.append("data: {\"error\":{\"message\":\"The server had an error while processing your request.\",\"type\":\"server_error\"}}\n\n");
+    server.enqueueStream(chatPath, events, 0, Server::Ending::Stall);
+    send(QStringLiteral("Tell me"));
+    ASSERT_TRUE(waitUntilIdle());
+
+    ASSERT_EQ(records().size(), 1);
+    EXPECT_EQ(*records().first()->response(), QStringLiteral("Cut short"));
+    EXPECT_EQ(bubbleTexts(), (QStringList{QStringLiteral("Tell me"), QStringLiteral("Cut short")}));
+    EXPECT_TRUE(provider.fetchFailed());
+    EXPECT_TRUE(provider.errorMessage().endsWith(QStringLiteral("\n\nError: The server had an error while processing your request.")))
+        << provider.errorMessage().toStdString();
+}
+
 } // namespace
