@@ -164,6 +164,7 @@ private:
                 m_tableFont = -1; // the name is complete
             else if (m_tableFont >= 0)
                 m_fonts[m_tableFont].name.append(char(b));
+            m_encodingKnown = false;
             return;
         }
         if (hidden())
@@ -194,8 +195,17 @@ private:
         m_bytesHigh = false;
     }
 
-    Encoding currentEncoding() const {
+    Encoding currentEncoding() {
         const int number = m_groups.last().font >= 0 ? m_groups.last().font : m_defaultFont;
+        if (number != m_encodingFont || !m_encodingKnown) {
+            m_encoding = encodingOf(number);
+            m_encodingFont = number;
+            m_encodingKnown = true;
+        }
+        return m_encoding;
+    }
+
+    Encoding encodingOf(int number) const {
         const auto font = m_fonts.constFind(number);
         if (font == m_fonts.cend())
             return {m_codePage, false};
@@ -299,6 +309,8 @@ private:
         if (consumedByFallback())
             return true;
         Group& group = m_groups.last();
+        if (group.fontTable || word == "ansicpg" || word == "ansi" || word == "mac" || word == "pc" || word == "pca")
+            m_encodingKnown = false;
         if (skippedDestinations().contains(word)) {
             group.skipped = true;
             return true;
@@ -372,6 +384,10 @@ private:
     QHash<int, Font> m_fonts;
     int m_defaultFont = -1;
     int m_tableFont = -1; // the font-table entry being read
+    // The encoding of m_encodingFont, kept while neither the font table nor the code page changes.
+    Encoding m_encoding;
+    int m_encodingFont = -1;
+    bool m_encodingKnown = false;
     QList<Group> m_groups;
     int m_pendingSkip = 0;
     QString m_error;
