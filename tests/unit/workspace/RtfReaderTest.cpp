@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         RtfCase{"cp936Chinese", "{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0\\'ce\\'c4\\'ce\\'c4\\'b1\\'be}",
                 QStringLiteral(u"中文文本")},
         RtfCase{"cp950Big5", "{\\rtf1\\ansi\\ansicpg950 \\'c1c\\'c5\\'e9\\'a4\\'a4\\'a4\\'e5}", QStringLiteral(u"繁體中文")},
+        RtfCase{"cp949Korean", "{\\rtf1\\ansi\\ansicpg949 \\'c7\\'d1\\'b1\\'b9\\'be\\'ee}", QStringLiteral(u"한국어")},
         RtfCase{"macRoman", "{\\rtf1\\mac caf\\'8e cr\\'8fme}", QStringLiteral(u"café crème")},
         RtfCase{"macJapanese", "{\\rtf1\\mac\\ansicpg10001 \\'93\\'fa\\'96\\'7b}", QStringLiteral(u"日本")},
         RtfCase{"doubleByteCutOff", "{\\rtf1\\ansi\\ansicpg932 a\\'93}", QStringLiteral(u"a\uFFFD")},
