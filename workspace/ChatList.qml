@@ -128,15 +128,17 @@ ListView {
             return
         const from = contentY
         scrollAnimation.stop()
-        // Builds the last row (it may be far out of sight) so that its place is known.
+        // Builds the last row (it may be far out of sight) and lets the list place it; rows
+        // between are not built. Far away, the list jumps there; near, it animates.
         positionViewAtIndex(last, ListView.End)
         const target = lastRowTarget()
-        if (isNaN(target)) {
-            contentY = from
+        if (isNaN(target))
+            return
+        if (Math.abs(target - from) > height) {
+            contentY = target
             return
         }
-        // A long way off, the animation covers the last screen of it only.
-        contentY = Math.max(target - height, Math.min(from, target + height))
+        contentY = from
         scrollAnimation.to = target
         scrollAnimation.start()
     }
@@ -146,8 +148,7 @@ ListView {
         const row = itemAtIndex(bubbleCount - 1)
         if (!row)
             return NaN
-        return Math.max(originY - topMargin, Math.min(row.y + row.height - (height - bottomMargin),
-                                                      originY + contentHeight + bottomMargin - height))
+        return Math.max(originY - topMargin, row.y + row.height - (height - bottomMargin))
     }
 
     NumberAnimation {

@@ -1,6 +1,8 @@
-// End-to-end figures of the workspace screen (offscreen): an answer streamed into the real screen,
-// a chat of 200 bubbles, and cold start against a bare Qt Quick Controls window. See bench/README.md.
+// End-to-end figures of the workspace screen (offscreen): answers of 4 KB to 200 KB streamed into the
+// real screen, chats of 200 and 1,000 bubbles (each in a process of its own, for its memory), and
+// cold start against a bare Qt Quick Controls window (bare_window). See bench/README.md.
 #include "LoopbackProviderServer.h"
+#include "PenmoriaVM.h"
 #include "PenmoriaApp.h"
 #include "ScreenDriver.h"
 #include "TestSupport.h"
@@ -215,7 +217,7 @@ StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& 
     const size_t firstSwap = g_swaps.size();
     // Checked every 50 ms: each check compiles a script expression on the GUI thread, which is the
     // harness's cost, not the screen's.
-    screen.waitUntil(QStringLiteral("!model.isLoading"), 120000, 50);
+    screen.waitUntil(QStringLiteral("!model.isLoading"), 900000, 50);
     QTest::qWait(100);
     app.recording = false;
 
@@ -264,23 +266,17 @@ long residentKiB() {
     return 0;
 }
 
-// A child process: one window, "frame" on its first frame, then its resident memory.
-int coldStartChild(int argc, char* argv[], bool app) {
+// A child process: the app's window, "frame" on its first frame, then its resident memory.
+int coldStartChild(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QElapsedTimer phases;
     phases.start();
-    std::unique_ptr<PenmoriaApp> penmoria;
-    if (app)
-        penmoria = std::make_unique<PenmoriaApp>();
+    PenmoriaApp penmoria;
     const qint64 startUp = phases.elapsed();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    if (app)
-        engine.load(QUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml")));
-    else
-        engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { visible: true; width: 1000; "
-                        "height: 820; Label { anchors.centerIn: parent; text: \"Hello\" } }");
+    engine.load(QUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml")));
     const qint64 loaded = phases.elapsed();
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
@@ -314,7 +310,10 @@ void coldStart(const QString& program) {
         child.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();
-        child.start(program, {mode});
+        if (mode == QLatin1String("--bare"))
+            child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window"), {});
+        else
+            child.start(program, {mode});
         *ms = -1;
         *rss = 0;
         while (*rss == 0 && child.waitForReadyRead(20000)) {
@@ -343,9 +342,79 @@ void coldStart(const QString& program) {
     }
     const double bare = percentile(bareMs, 0.5), penmoria = percentile(appMs, 0.5);
     const double bareMiB = percentile(bareRss, 0.5) / 1024, appMiB = percentile(appRss, 0.5) / 1024;
-    std::printf("cold start to first frame (median of 5): bare Qt Quick Controls window %.0f ms, Penmoria %.0f ms "
+    std::printf("cold start to first frame (median of 5): bare Qt Quick Controls window (bare_window) %.0f ms, Penmoria %.0f ms "
                 "(%.2fx)\nresident memory after start: bare %.1f MiB, Penmoria %.1f MiB (+%.1f MiB)\n",
                 bare, penmoria, penmoria / bare, bareMiB, appMiB, appMiB - bareMiB);
+}
+
+double frameIntervalP99(double* max, long* over33, size_t* frames) {
+    std::vector<double> intervals;
+    for (size_t i = 1; i < g_swaps.size(); ++i)
+        intervals.push_back(double(g_swaps[i] - g_swaps[i - 1]) / 1e6);
+    *max = percentile(intervals, 1.0);
+    *over33 = long(std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > 33.0; }));
+    *frames = intervals.size();
+    return percentile(intervals, 0.99);
+}
+
+// A chat of `bubbles` bubbles (short prompts, answers of `answerChars`): the time to show it, its
+// memory, scrolling it, and an answer streamed at its end against the same answer in an empty chat.
+void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bubbles, int answerChars) {
+    const StreamFigures empty = streamAnswer(app, screen, server, 1000, 4000);
+    screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
+    QTest::qWait(300);
+    const long rss0 = residentKiB();
+
+    auto* vm = qobject_cast<PenmoriaVM*>(screen.eval(QStringLiteral("model")).value<QObject*>());
+    const QString answer = makeAnswer(answerChars);
+    g_swaps.clear();
+    const qint64 open0 = nowNs();
+    for (int i = 0; i < bubbles / 2; ++i) {
+        vm->appendBubble(QStringLiteral("Question %1: plan my week around three goals.").arg(i), false);
+        vm->appendBubble(answer, true);
+    }
+    while (g_swaps.empty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double openMs = double(g_swaps.front() - open0) / 1e6;
+    QTest::qWait(500);
+    const long rss1 = residentKiB();
+
+    // Scrolling up from the end at 100 px a frame (a brisk flick), 300 frames.
+    app.work.clear();
+    app.frameWork.clear();
+    g_swaps.clear();
+    app.recording = true;
+    double y = screen.eval(QStringLiteral("chatList.contentY")).toDouble();
+    for (int step = 0; step < 300; ++step) {
+        y -= 100;
+        screen.eval(QStringLiteral("chatList.contentY = Math.max(chatList.originY, %1)").arg(y));
+        QTest::qWait(16);
+    }
+    app.recording = false;
+    double intervalMax = 0;
+    long over33 = 0;
+    size_t frames = 0;
+    const double intervalP99 = frameIntervalP99(&intervalMax, &over33, &frames);
+    std::printf("chat of %d bubbles (answers of %d chars): first frame %.0f ms after the bubbles were added | "
+                "resident +%.1f MiB (%.1f KiB a bubble) | scrolling: frame work p95 %.2f max %.2f ms, frame "
+                "interval p99 %.1f max %.1f ms, %ld over 33 ms of %zu\n",
+                bubbles, answerChars, openMs, double(rss1 - rss0) / 1024, double(rss1 - rss0) / bubbles,
+                percentile(app.frameWork, 0.95), percentile(app.frameWork, 1.0), intervalP99, intervalMax, over33,
+                frames);
+    std::fflush(stdout);
+
+    screen.eval(QStringLiteral("chatList.positionViewAtEnd()"));
+    QTest::qWait(200);
+    const StreamFigures end = streamAnswer(app, screen, server, 1000, 4000);
+    printStream("  answer at the end of the chat", end);
+    std::printf("  per piece against an empty chat: %.2fx (empty chat %.1f us/piece)\n",
+                (end.guiCpuMs / end.pieces) / (empty.guiCpuMs / empty.pieces), 1000.0 * empty.guiCpuMs / empty.pieces);
+    const long rss2 = residentKiB();
+    screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
+    QTest::qWait(500);
+    std::printf("  resident: before the chat %.1f MiB, with it %.1f MiB, after the answer %.1f MiB, cleared %.1f MiB\n",
+                double(rss0) / 1024, double(rss1) / 1024, double(rss2) / 1024, double(residentKiB()) / 1024);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -356,8 +425,15 @@ int main(int argc, char* argv[]) {
         coldStart(QCoreApplication::applicationFilePath());
         return 0;
     }
-    if (argc > 1 && (qstrcmp(argv[1], "--bare") == 0 || qstrcmp(argv[1], "--app") == 0))
-        return coldStartChild(argc, argv, qstrcmp(argv[1], "--app") == 0);
+    if (argc > 1 && qstrcmp(argv[1], "--app") == 0)
+        return coldStartChild(argc, argv);
+
+    int chatBubbles = 0;
+    int chatAnswerChars = 600;
+    if (argc > 3 && qstrcmp(argv[1], "--chat") == 0) {
+        chatBubbles = std::atoi(argv[2]);
+        chatAnswerChars = std::atoi(argv[3]);
+    }
 
     // One render loop on the GUI thread, so frames can be timed there; drawing is counted apart.
     qputenv("QSG_RENDER_LOOP", "basic");
@@ -385,39 +461,29 @@ int main(int argc, char* argv[]) {
                                          ? "software" : "hardware API (offscreen)");
     Screen screen(window, view);
 
+    if (chatBubbles > 0) {
+        runChat(app, screen, server, chatBubbles, chatAnswerChars);
+        return 0;
+    }
     printStream("answer, 1,000 pieces", streamAnswer(app, screen, server, 1000, 4000));
     screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
-    printStream("answer, 10,000 pieces", streamAnswer(app, screen, server, 10000, 40000));
+    const StreamFigures medium = streamAnswer(app, screen, server, 10000, 40000);
+    printStream("answer, 10,000 pieces", medium);
+    screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
+    const StreamFigures large = streamAnswer(app, screen, server, 50000, 200000);
+    printStream("answer of 200 KB, 50,000 pieces", large);
+    std::printf("per piece, 200 KB against 40 KB: %.2fx\n",
+                (large.guiCpuMs / large.pieces) / (medium.guiCpuMs / medium.pieces));
     screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
 
-    // A chat of 200 bubbles: 99 short exchanges, then scrolling, then one more answer at its end.
-    for (int i = 0; i < 99; ++i) {
-        server.enqueue(splitInto(makeAnswer(600), 20), 0);
-        screen.eval(QStringLiteral("model.prompt = 'Question %1'; model.sendPrompt(chatProvider)").arg(i));
-        screen.waitUntil(QStringLiteral("!model.isLoading && model.chatBubbles.count === %1").arg(2 * (i + 1)));
+    // Each chat in a fresh process, so that its memory is its own.
+    for (const auto& [bubbles, chars] : {std::pair{200, 600}, std::pair{1000, 600}, std::pair{1000, 4000}}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--chat"), QString::number(bubbles), QString::number(chars)});
+        child.waitForFinished(-1);
     }
-    QTest::qWait(300);
-    app.work.clear();
-    app.frameWork.clear();
-    g_swaps.clear();
-    app.recording = true;
-    const double contentHeight = screen.eval(QStringLiteral("chatList.contentHeight")).toDouble();
-    for (int step = 0; step < 240; ++step) {
-        screen.eval(QStringLiteral("chatList.contentY = %1").arg(contentHeight * (1.0 - step / 240.0)));
-        QTest::qWait(16);
-    }
-    app.recording = false;
-    std::vector<double> intervals;
-    for (size_t i = 1; i < g_swaps.size(); ++i)
-        intervals.push_back(double(g_swaps[i] - g_swaps[i - 1]) / 1e6);
-    std::printf("%-34s bubbles %d | frame work p95 %.2f max %.2f ms | frame interval p99 %.1f max %.1f ms, %ld over "
-                "33 ms of %zu\n",
-                "scrolling a chat of 198 bubbles", 198, percentile(app.frameWork, 0.95),
-                percentile(app.frameWork, 1.0), percentile(intervals, 0.99), percentile(intervals, 1.0),
-                long(std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > 33.0; })),
-                intervals.size());
-    screen.eval(QStringLiteral("chatList.contentY = chatList.contentHeight - chatList.height"));
-    printStream("answer at the end of 200 bubbles", streamAnswer(app, screen, server, 1000, 4000));
 
     coldStart(QCoreApplication::applicationFilePath());
     return 0;

@@ -12,9 +12,23 @@ WorkspaceTestCase {
         return "Answer " + i + "\n\nA second paragraph, so that every answer takes some room.\n\n- one\n- two"
     }
 
-    function fillChat(exchanges) {
+    function tallAnswer(i) {
+        let text = ""
+        for (let p = 0; p < 30; ++p)
+            text += "Paragraph " + p + " of answer " + i + ", long enough to take a line or two.\n\n"
+        return text
+    }
+
+    function builtRows() {
+        let built = 0
+        for (let i = 0; i < view.chatList.bubbleCount; ++i)
+            built += view.chatList.itemAtIndex(i) ? 1 : 0
+        return built
+    }
+
+    function fillChat(exchanges, answerOf = answerText) {
         for (let i = 0; i < exchanges; ++i) {
-            TestSupport.setDefaultAnswer(answerText(i), 0)
+            TestSupport.setDefaultAnswer(answerOf(i), 0)
             send("Question " + i)
             tryVerify(() => view.model.chatBubbles.count === 2 * (i + 1) && !view.model.isLoading, 10000)
         }
@@ -70,6 +84,19 @@ WorkspaceTestCase {
         send("One more")
         tryVerify(() => !view.model.isLoading && view.model.chatBubbles.count === 14, 10000)
         tryVerify(lastBubbleAtTheEnd, 3000)
+    }
+
+    // Answers far taller than the window: reaching the end from the top builds the rows at the
+    // end, not every row in between.
+    function test_scrollingToTheEndOfTallAnswersBuildsOnlyTheRowsInSight() {
+        fillChat(8, tallAnswer)
+        tryVerify(lastBubbleAtTheEnd, 3000)
+        scrollToTop()
+        TestSupport.setDefaultAnswer(tallAnswer(8), 0)
+        send("One more")
+        tryVerify(() => !view.model.isLoading && view.model.chatBubbles.count === 18, 10000)
+        tryVerify(lastBubbleAtTheEnd, 3000)
+        verify(builtRows() <= 6, builtRows() + " rows built")
     }
 
     function test_scrollsOnceASecondWhileAnAnswerStreams() {
