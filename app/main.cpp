@@ -8,6 +8,7 @@
 Q_IMPORT_QML_PLUGIN(Penmoria_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_MarkdownPlugin)
+Q_IMPORT_QML_PLUGIN(Penmoria_TemplatesPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_WorkspacePlugin)
 
 int main(int argc, char* argv[]) {

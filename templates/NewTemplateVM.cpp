@@ -49,6 +49,13 @@ QString NewTemplateVM::templateText() const {
     return TemplateText::templateText(promptPreview());
 }
 
+void NewTemplateVM::reset() {
+    setTitle(QStringLiteral("New Template"));
+    while (m_items->count() > 0)
+        m_items->remove(m_items->at(0)->id());
+    m_items->append(QString(), CustomTemplateItemType::text);
+}
+
 int NewTemplateVM::addTextBlock() {
     m_items->append(QString(), CustomTemplateItemType::text);
     return m_items->count() - 1;

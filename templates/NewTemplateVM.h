@@ -45,6 +45,9 @@ public:
     ObjectContext& viewContext();
     void setViewContext(ObjectContext* context) { m_viewContext = context; }
 
+    // Back to a fresh template: "New Template" and one empty text block.
+    Q_INVOKABLE void reset();
+
     // Appends a text block; returns its position, for the focus.
     Q_INVOKABLE int addTextBlock();
     Q_INVOKABLE void addCustomInputBlock();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
+import Penmoria.Templates
 import Penmoria.Workspace
 
 // The sheets of the workspace. Each opens while its flag is true and has a screen; the screens
@@ -12,6 +13,8 @@ Item {
     required property Page view
     readonly property PenmoriaVM vm: view.model
     readonly property alias templatesSheet: templatesSheet
+    // The picker inside the templates sheet while it is open.
+    readonly property TemplateView templateView: templatesSheet.screen as TemplateView
     readonly property alias historySheet: historySheet
     readonly property alias settingsSheet: settingsSheet
     readonly property alias modelsSheet: modelsSheet
@@ -23,6 +26,22 @@ Item {
         presented: sheets.vm.templateViewPresented
         detents: ["medium", "large"]
         sheetBackground: Colors.systemGroupedBackground
+        // Escape goes back from a pushed screen before it closes the sheet.
+        closePolicy: sheets.templateView && sheets.templateView.stack.depth > 1
+                     ? Popup.CloseOnPressOutside : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        content: Component {
+            TemplateView {}
+        }
+        // A fresh picker at every opening; "Generate" fills the prompt and closes the sheet.
+        onAboutToShow: if (sheets.templateView) sheets.templateView.reset()
+        onOpened: if (sheets.templateView) sheets.templateView.focusSearch()
+        onScreenChanged: {
+            const picker = templatesSheet.screen as TemplateView
+            if (!picker)
+                return
+            picker.promptFilled.connect(sheets.fillPrompt)
+            picker.dismiss.connect(templatesSheet.close)
+        }
         onDismissed: sheets.vm.templateViewPresented = false
         onDismissAction: sheets.sendFilledTemplate()
     }
@@ -56,6 +75,12 @@ Item {
         objectName: "voicesSheet"
         presented: sheets.vm.voicesViewPresented
         onDismissed: sheets.vm.voicesViewPresented = false
+    }
+
+    // A filled template's prompt replaces the prompt and marks it changed.
+    function fillPrompt(prompt: string) {
+        vm.prompt = prompt
+        vm.templateChanged = true
     }
 
     // The templates sheet has closed: a prompt that a filled template left behind is sent.

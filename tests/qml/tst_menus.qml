@@ -39,9 +39,12 @@ WorkspaceTestCase {
         mouseClick(menuEntry(menu, "titleTemplates"))
         verify(view.model.templateViewPresented)
         verify(!view.model.templateChanged)
-        // No screen is built for these sheets yet: none opens.
+        tryVerify(() => view.sheets.templatesSheet.opened)
+        view.sheets.templatesSheet.close()
+        tryVerify(() => !view.sheets.templatesSheet.visible)
+        verify(!view.model.templateViewPresented)
+        // No screen is built for the models sheet yet: it does not open.
         verify(!view.sheets.modelsSheet.visible)
-        verify(!view.sheets.templatesSheet.visible)
         mouseClick(findChild(view.header, "settingsButton"))
         verify(view.model.settingsViewPresented)
         mouseClick(findChild(view.header, "historyButton"))
