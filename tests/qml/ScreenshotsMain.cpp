@@ -105,7 +105,7 @@ int main(int argc, char* argv[]) {
     shooter.eval(QStringLiteral("chatProvider.fetchFailed = false"));
 
     AppearanceMonitor::shared().setForcedAppearance(Appearance::dark);
-    shooter.eval(QStringLiteral("chatList.contentY = 0"));
+    shooter.eval(QStringLiteral("chatList.positionViewAtBeginning()"));
     shooter.shoot(QStringLiteral("streamed-answer-dark"));
     shooter.eval(QStringLiteral("model.clearChat(chatProvider)"));
     shooter.shoot(QStringLiteral("empty-chat-dark"));
