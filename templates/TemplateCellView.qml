@@ -81,13 +81,20 @@ AbstractButton {
             Layout.fillWidth: true
             text: cell.tileTitle
             textFormat: Text.PlainText
-            font.pixelSize: Fonts.appBody.pixelSize
             font.weight: Font.Bold
             color: Colors.label
             maximumLineCount: 1
             elide: Text.ElideRight
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.round(Fonts.appBody.pixelSize * 0.85)
+            // A title too wide at full size shrinks to 0.85 of it before it is cut: one measure
+            // instead of the search that fitting the size would run for every long title.
+            font.pixelSize: titleMetrics.advanceWidth > width ? Math.round(Fonts.appBody.pixelSize * 0.85)
+                                                             : Fonts.appBody.pixelSize
+            TextMetrics {
+                id: titleMetrics
+                font.pixelSize: Fonts.appBody.pixelSize
+                font.weight: Font.Bold
+                text: cell.tileTitle
+            }
         }
     }
 }
