@@ -146,8 +146,11 @@ void SseParser::processLine(QByteArrayView line, bool inRead) {
             digits = digits && c >= '0' && c <= '9';
         if (digits)
             m_retryMs = QByteArray(value.data(), value.size()).toLongLong();
+    } else if (m_stray.size() < maxStrayBytes) {
+        // Any other field is ignored, but kept aside: a provider may send a bare JSON error here.
+        m_stray.append(line.data(), line.size());
+        m_stray.append('\n');
     }
-    // Any other field is ignored.
 }
 
 void SseParser::dispatch(bool terminated) {
@@ -162,6 +165,7 @@ void SseParser::dispatch(bool terminated) {
     event.lastId = m_lastId;
     event.terminated = terminated;
     m_handler(event);
+    m_stray.resize(0);
     m_hasDataLine = false;
     m_data.resize(0);
     m_type.resize(0);

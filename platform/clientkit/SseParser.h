@@ -38,6 +38,10 @@ public:
     // Grows with every byte of a line that is not a comment: what a stream kept open by comments alone
     // never moves.
     qint64 progress() const { return m_progress; }
+    // The lines since the last event that were no field of the standard (up to maxStrayBytes), each
+    // followed by LF: where Gemini puts a JSON error without "data:".
+    QByteArrayView strayLines() const { return m_stray; }
+    static constexpr qsizetype maxStrayBytes = 64 * 1024;
     // The "retry" field, in milliseconds; -1 until one was given.
     qint64 retryMs() const { return m_retryMs; }
 
@@ -58,6 +62,7 @@ private:
     bool m_hasDataLine = false;
     QByteArray m_type;
     QByteArray m_lastId;
+    QByteArray m_stray;
     qint64 m_retryMs = -1;
     qsizetype m_maxEventSize = defaultMaxEventSize;
     qsizetype m_eventBytes = 0; // the pending event's completed lines, one byte for each line end

@@ -14,7 +14,6 @@ bool isEventStream(const QByteArray& contentType) {
 
 SseStream::SseStream(std::unique_ptr<HttpExchange> exchange, std::chrono::milliseconds idleTimeout)
     : m_exchange(std::move(exchange)), m_parser([this](const SseEvent& event) {
-          m_sawEvent = true;
           m_queue.push_back(SseMessage{QByteArray(event.type.data(), event.type.size()),
                                        QByteArray(event.data.data(), event.data.size()), event.terminated});
       }) {
@@ -119,8 +118,6 @@ void SseStream::onBody() {
             stop(*replyFailure());
         return;
     }
-    if (!m_sawEvent && m_kept.size() < ClientError::maxErrorBodyBytes)
-        keep(bytes);
     const size_t before = m_queue.size();
     const qint64 progress = m_parser.progress();
     if (!m_parser.feed(bytes)) {
@@ -146,11 +143,9 @@ std::optional<ClientError> SseStream::replyFailure() const {
         return ClientError::decoding(QStringLiteral("The server's reply was not an event stream (Content-Type: %1).")
                                          .arg(QString::fromUtf8(m_exchange->contentType())));
     case Body::Events:
-        // An event stream that carried no event but a JSON error document.
-        if (!m_sawEvent) {
-            if (const std::optional<QString> message = StreamChunks::errorReplyMessage(m_kept))
-                return ClientError::provider(*message);
-        }
+        // A JSON error document sent as bare lines in place of the stream, or after its last event.
+        if (const std::optional<QString> message = StreamChunks::errorReplyMessage(m_parser.strayLines()))
+            return ClientError::provider(*message);
         return std::nullopt;
     }
     return std::nullopt;

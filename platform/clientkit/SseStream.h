@@ -79,10 +79,8 @@ private:
     std::deque<SseMessage> m_queue;
     std::optional<ClientError> m_error;
     Body m_body = Body::Events;
-    // The start of the body: all of an error reply; of an event stream, only until its first event, to
-    // recognise a JSON error sent in its place.
+    // The start of a reply that is no event stream, up to ClientError::maxErrorBodyBytes.
     QByteArray m_kept;
-    bool m_sawEvent = false;
     int m_status = 0;
     bool m_ended = false;
     bool m_cancelled = false;

@@ -148,6 +148,18 @@ TEST_F(ChatProviderTest, ErrorEventAfterTextKeepsTheTextAndShowsTheProvidersMess
     }
 }
 
+TEST_F(ChatProviderTest, BareJsonErrorAfterTheLastEventGivesItsMessage) {
+    // Gemini may end a stream with its error object written out without "data:", over several lines.
+    QList<QByteArray> events = Server::generateContentEvents({QStringLiteral("Part "), QStringLiteral("one")}).mid(0, 2);
+    events.append("{\r\n  \"error\": {\r\n    \"code\": 500,\r\n    \"message\": \"An internal error has occurred.\",\r\n"
+                  "    \"status\": \"INTERNAL\"\r\n  }\r\n}\r\n");
+    server.enqueueStream(QString(), events);
+    generate(prompt, ModelType::gemini35Flash, answerBubble());
+    EXPECT_EQ(provider.response(), QStringLiteral("Part one"));
+    EXPECT_TRUE(provider.fetchFailed());
+    EXPECT_EQ(provider.errorMessage(), generalText + QStringLiteral("An internal error has occurred."));
+}
+
 TEST_F(ChatProviderTest, AnswerThatEndsWithoutTextSaysWhy) {
     struct Case {
         const char* name;
