@@ -2,8 +2,11 @@ import QtQuick
 import QtQuick.Dialogs
 import Penmoria.Workspace
 
-// The file importer: one document (PDF, plain text, Rich Text, HTML or text).
+// The file importer: one document (PDF, plain text, Rich Text, HTML or text), shown while
+// `vm.fileImporterPresented` is true.
 FileDialog {
+    id: dialog
+
     required property PenmoriaVM vm
 
     objectName: "fileImporter"
@@ -17,6 +20,19 @@ FileDialog {
         "HTML (*.html *.htm)",
         "Text (*.md *.markdown *.csv *.json *.xml *.log)"
     ]
+
+    Component.onCompleted: if (vm.fileImporterPresented) open()
+
+    Connections {
+        target: dialog.vm
+        function onFileImporterPresentedChanged() {
+            if (dialog.vm.fileImporterPresented)
+                dialog.open()
+            else if (dialog.visible)
+                dialog.close()
+        }
+    }
+
     onAccepted: {
         vm.fileImporterPresented = false
         vm.importFile(selectedFile)

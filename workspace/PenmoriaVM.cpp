@@ -50,6 +50,9 @@ PenmoriaVM::PenmoriaVM(QObject* parent) : QObject(parent) {
     connect(&m_timer, &QTimer::timeout, this, &PenmoriaVM::timerTick);
     m_timer.start();
     connect(&defaults(), &UserDefaults::valueChanged, this, &PenmoriaVM::onSettingChanged);
+    connect(&m_exporter, &MessageExporter::fileTypeChanged, this, &PenmoriaVM::exportingFileTypeChanged);
+    connect(&m_exporter, &MessageExporter::documentChanged, this, &PenmoriaVM::exportingDocumentChanged);
+    connect(&m_exporter, &MessageExporter::presentedChanged, this, &PenmoriaVM::fileExporterPresentedChanged);
 }
 
 PenmoriaVM::~PenmoriaVM() = default;
@@ -225,29 +228,11 @@ void PenmoriaVM::clearChat(ChatProvider* provider) {
 }
 
 void PenmoriaVM::exportMessage(const QString& text, const QString& typeIdentifier) {
-    selectionHapticIfEnabled();
-    setExportingFileTypeIdentifier(typeIdentifier);
-    setExportingDocument(ExporterTextDocument{text, m_exportingFileType});
-    setFileExporterPresented(true);
+    m_exporter.exportMessage(text, typeIdentifier);
 }
 
 void PenmoriaVM::exportToFile(const QUrl& url) {
-    if (!m_exportingDocument) {
-        Console::print(QStringLiteral("There is no document to export."));
-        return;
-    }
-    const DocumentResult<FileWrapper> rendered = m_exportingDocument->fileWrapper({m_exportingFileType});
-    if (!rendered.ok()) {
-        Console::print(rendered.error().description());
-        return;
-    }
-    QFile file(url.toLocalFile());
-    const QByteArray bytes = rendered.value().regularFileContents.value_or(QByteArray());
-    if (!url.isLocalFile() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        Console::print(url.isLocalFile() ? file.errorString() : QStringLiteral("Only local files can be written."));
-        return;
-    }
-    Console::print(QStringLiteral("Saved to ") + url.toString());
+    m_exporter.exportToFile(url);
 }
 
 void PenmoriaVM::exportFailed(const QString& description) {
@@ -403,29 +388,23 @@ void PenmoriaVM::setTemplateChanged(bool value) {
 }
 
 void PenmoriaVM::setExportingDocument(std::optional<ExporterTextDocument> document) {
-    m_exportingDocument = std::move(document);
-    Q_EMIT exportingDocumentChanged();
+    m_exporter.setDocument(std::move(document));
 }
 
 QVariant PenmoriaVM::exportingDocumentValue() const {
-    return m_exportingDocument ? QVariant::fromValue(*m_exportingDocument) : QVariant();
+    return exportingDocument() ? QVariant::fromValue(*exportingDocument()) : QVariant();
 }
 
 void PenmoriaVM::setExportingFileType(const UniformType& type) {
-    publish(this, m_exportingFileType, type, &PenmoriaVM::exportingFileTypeChanged);
+    m_exporter.setFileType(type);
 }
 
 void PenmoriaVM::setExportingFileTypeIdentifier(const QString& identifier) {
-    UniformType type = UniformType::plainText();
-    for (const UniformType& candidate : ExporterTextDocument::writableContentTypes()) {
-        if (candidate.identifier == identifier)
-            type = candidate;
-    }
-    setExportingFileType(type);
+    m_exporter.setFileTypeIdentifier(identifier);
 }
 
 void PenmoriaVM::setFileExporterPresented(bool value) {
-    publish(this, m_fileExporterPresented, value, &PenmoriaVM::fileExporterPresentedChanged);
+    m_exporter.setPresented(value);
 }
 
 // MARK: - Settings, bound to the standard user defaults

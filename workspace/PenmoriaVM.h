@@ -3,6 +3,7 @@
 #include "AIModel.h"
 #include "ChatBubbleListModel.h"
 #include "ExporterTextDocument.h"
+#include "MessageExporter.h"
 #include "TextImport.h"
 #include "ThemeColor.h"
 
@@ -66,6 +67,8 @@ class PenmoriaVM : public QObject {
     Q_PROPERTY(QString exportingFileType READ exportingFileTypeIdentifier WRITE setExportingFileTypeIdentifier NOTIFY exportingFileTypeChanged)
     Q_PROPERTY(QString exportingFileExtension READ exportingFileExtension NOTIFY exportingFileTypeChanged)
     Q_PROPERTY(bool fileExporterPresented READ fileExporterPresented WRITE setFileExporterPresented NOTIFY fileExporterPresentedChanged)
+    // Holds the three fields above and writes the chosen file.
+    Q_PROPERTY(MessageExporter* exporter READ exporter CONSTANT)
 
     Q_PROPERTY(int appOpenCount READ appOpenCount WRITE setAppOpenCount NOTIFY appOpenCountChanged)
     Q_PROPERTY(bool firstAppOpen READ firstAppOpen WRITE setFirstAppOpen NOTIFY firstAppOpenChanged)
@@ -117,14 +120,17 @@ public:
     // The file importer's completion: the file's text, rendered to plain text, replaces the prompt.
     // A file that gives no text leaves the prompt as it is and publishes importErrorMessage.
     Q_INVOKABLE void importFile(const QUrl& url);
+    // The screen has shown importErrorMessage.
+    Q_INVOKABLE void clearImportError() { setImportErrorMessage(QString()); }
     // "Paste Text": the selection haptic, then the clipboard's text replaces the prompt on the next
     // turn of the event loop; an empty clipboard changes nothing.
     Q_INVOKABLE void pasteText();
     // An export entry of a bubble: the selection haptic, then the type, the document (raw Markdown
     // `text`) and the exporter flag, in that order. Unknown identifiers export plain text.
     Q_INVOKABLE void exportMessage(const QString& text, const QString& typeIdentifier);
-    // The file exporter's completion: writes the document's rendering to `url` and prints
-    // "Saved to " + the address, or the error's description. The user sees no message.
+    // The file exporter's completion: writes the document's rendering to `url` away from the GUI
+    // thread and prints "Saved to " + the address, or the error's description (also published on
+    // the exporter for the screen to show).
     Q_INVOKABLE void exportToFile(const QUrl& url);
     Q_INVOKABLE void exportFailed(const QString& description);
     // The screen's task on each appearance: the timer stops unless an answer is being generated.
@@ -165,12 +171,13 @@ public:
     bool templateChanged() const { return m_templateChanged; }
     void setTemplateChanged(bool value);
 
-    const std::optional<ExporterTextDocument>& exportingDocument() const { return m_exportingDocument; }
+    const std::optional<ExporterTextDocument>& exportingDocument() const { return m_exporter.document(); }
     void setExportingDocument(std::optional<ExporterTextDocument> document);
-    const UniformType& exportingFileType() const { return m_exportingFileType; }
+    const UniformType& exportingFileType() const { return m_exporter.fileType(); }
     void setExportingFileType(const UniformType& type);
-    bool fileExporterPresented() const { return m_fileExporterPresented; }
+    bool fileExporterPresented() const { return m_exporter.presented(); }
     void setFileExporterPresented(bool value);
+    MessageExporter* exporter() { return &m_exporter; }
 
     int appOpenCount() const;
     void setAppOpenCount(int count);
@@ -228,9 +235,9 @@ private:
     QCoro::Task<> importFileTask(QUrl url);
     static QCoro::Task<TextImport::Result> readInBackground(const QString& path);
     QVariant exportingDocumentValue() const;
-    QString exportingFileTypeIdentifier() const { return m_exportingFileType.identifier; }
+    QString exportingFileTypeIdentifier() const { return m_exporter.fileTypeIdentifier(); }
     void setExportingFileTypeIdentifier(const QString& identifier);
-    QString exportingFileExtension() const { return m_exportingFileType.preferredFilenameExtension; }
+    QString exportingFileExtension() const { return m_exporter.fileExtension(); }
 
     QTimer m_timer;
     QString m_prompt;
@@ -246,9 +253,7 @@ private:
     bool m_clearChatAlertPresented = false;
     bool m_templateChanged = false;
     ChatBubbleListModel m_chatBubbles;
-    std::optional<ExporterTextDocument> m_exportingDocument;
-    UniformType m_exportingFileType = UniformType::plainText();
-    bool m_fileExporterPresented = false;
+    MessageExporter m_exporter;
     ObjectContext* m_viewContext = nullptr;
     QString m_importErrorMessage;
     // Text of the running answer that "Clear Chat" took out of the provider's response; it is

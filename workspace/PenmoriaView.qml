@@ -56,7 +56,7 @@ Page {
 
     WorkspaceAlerts { id: alerts; view: view }
     WorkspaceSheets { id: sheets; view: view }
-    WorkspaceFileDialogs { id: fileDialogs; view: view }
+    WorkspaceFileDialogs { id: fileDialogs; vm: vm }
 
     Connections {
         target: vm

@@ -3,52 +3,49 @@ import QtQuick.Controls
 import Penmoria.Core
 import Penmoria.Workspace
 
-// The file importer (one document whose text replaces the prompt) and the file exporter (one message
-// in the chosen format), each shown while its flag is true; closing either writes false back. Each
-// dialog is made the first time it is asked for.
+// The file importer (one document whose text replaces the prompt), shown while its flag is true
+// (closing it writes false back), with an alert when the file gave no text; and the exporter's
+// dialogs. Each dialog is made the first time it is asked for.
 Item {
     id: dialogs
 
-    // The workspace screen (PenmoriaView).
-    required property Page view
-    readonly property PenmoriaVM vm: view.model
-    readonly property var importer: importerLoader.item
-    readonly property var exporter: exporterLoader.item
+    required property PenmoriaVM vm
+    readonly property QtObject importer: importerLoader.item
+    readonly property QtObject exporter: exportDialogs.saveDialog
+    readonly property alias exportDialogs: exportDialogs
+    readonly property QtObject importFailureAlert: importFailureLoader.item
 
     // Made by address at the first use, so the dialogs module is loaded only then.
-    Loader {
-        id: importerLoader
-        onLoaded: if (dialogs.vm.fileImporterPresented) item.open()
-    }
-
-    Loader {
-        id: exporterLoader
-        onLoaded: if (dialogs.vm.fileExporterPresented) item.open()
-    }
+    Loader { id: importerLoader }
 
     Connections {
         target: dialogs.vm
         function onFileImporterPresentedChanged() {
-            if (!dialogs.importer) {
-                if (dialogs.vm.fileImporterPresented)
-                    importerLoader.setSource(Qt.resolvedUrl("ImporterDialog.qml"), { vm: dialogs.vm })
-                return
-            }
-            if (dialogs.vm.fileImporterPresented)
-                dialogs.importer.open()
-            else if (dialogs.importer.visible)
-                dialogs.importer.close()
+            if (dialogs.vm.fileImporterPresented && importerLoader.status === Loader.Null)
+                importerLoader.setSource(Qt.resolvedUrl("ImporterDialog.qml"), { vm: dialogs.vm })
         }
-        function onFileExporterPresentedChanged() {
-            if (!dialogs.exporter) {
-                if (dialogs.vm.fileExporterPresented)
-                    exporterLoader.setSource(Qt.resolvedUrl("ExporterDialog.qml"), { vm: dialogs.vm })
-                return
-            }
-            if (dialogs.vm.fileExporterPresented)
-                dialogs.exporter.open()
-            else if (dialogs.exporter.visible)
-                dialogs.exporter.close()
+        function onImportFailedChanged() {
+            if (dialogs.vm.importFailed)
+                importFailureLoader.active = true
         }
+    }
+
+    Loader {
+        id: importFailureLoader
+        active: false
+        sourceComponent: AlertDialog {
+            objectName: "importFailureAlert"
+            title: "Import Failed"
+            presented: dialogs.vm.importFailed
+            message: dialogs.vm.importErrorMessage
+            actionText: "OK"
+            showsCancel: false
+            onDismissed: dialogs.vm.clearImportError()
+        }
+    }
+
+    MessageExportDialogs {
+        id: exportDialogs
+        exporter: dialogs.vm.exporter
     }
 }

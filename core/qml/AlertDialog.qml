@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Penmoria.Core
 
-// An alert: a title, a message, "Cancel" and one action. It is shown while `presented` is true;
+// An alert: a title, a message, "Cancel" (unless `showsCancel` is false) and one action. It is shown while `presented` is true;
 // closing it by either button or Escape writes false back through dismissed() first, and only then
 // runs the action.
 Dialog {
@@ -13,6 +13,8 @@ Dialog {
     required property string message
     required property string actionText
     property bool destructive: false
+    // An alert that only informs has its one button.
+    property bool showsCancel: true
 
     signal dismissed()
     signal action()
@@ -78,6 +80,8 @@ Dialog {
             objectName: "alertCancel"
             text: "Cancel"
             emphasized: true
+            visible: alert.showsCancel
+            enabled: visible
             onClicked: alert.close()
         }
         AlertButton {

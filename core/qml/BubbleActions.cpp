@@ -88,7 +88,16 @@ void BubbleActions::shareByMail(const QString& markdown) {
     });
 }
 
+void BubbleActions::setExporter(MessageExporter* exporter) {
+    if (m_exporter == exporter)
+        return;
+    m_exporter = exporter;
+    Q_EMIT exporterChanged();
+}
+
 void BubbleActions::exportMessage(const QString& markdown, const QString& typeIdentifier) {
+    if (m_exporter)
+        m_exporter->exportMessage(markdown, typeIdentifier);
     Q_EMIT exportRequested(markdown, typeIdentifier);
 }
 

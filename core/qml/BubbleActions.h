@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageExporter.h"
 #include "SpeechManager.h"
 
 #include <QObject>
@@ -23,6 +24,9 @@ class BubbleActions : public QObject {
     Q_PROPERTY(QObject* speechManager READ speechManagerObject WRITE setSpeechManagerObject NOTIFY speechManagerChanged)
     Q_PROPERTY(bool isSpeaking READ isSpeaking NOTIFY isSpeakingChanged)
     Q_PROPERTY(bool canRetry READ canRetry CONSTANT)
+    // Where the base exportMessage hands an export (a screen of saved messages gives each bubble
+    // its own).
+    Q_PROPERTY(MessageExporter* exporter READ exporter WRITE setExporter NOTIFY exporterChanged)
 public:
     explicit BubbleActions(QObject* parent = nullptr);
     ~BubbleActions() override;
@@ -34,6 +38,8 @@ public:
     bool isSpeaking() const;
 
     virtual bool canRetry() const { return false; }
+    MessageExporter* exporter() const { return m_exporter; }
+    void setExporter(MessageExporter* exporter);
 
     // The first entry of the menus: with the selection haptic, stops the speech when any is
     // running, else speaks the message's plain text.
@@ -56,9 +62,10 @@ public:
 Q_SIGNALS:
     void speechManagerChanged();
     void isSpeakingChanged();
+    void exporterChanged();
     // After a share action has handed its text on (tests wait for it).
     void shared(const QString& plainText);
-    // Asked for by the base exportMessage; a screen with its own exporter state overrides it.
+    // Emitted by the base exportMessage, after handing the export to `exporter`.
     void exportRequested(const QString& markdown, const QString& typeIdentifier);
 
 protected:
@@ -71,5 +78,6 @@ private:
     void setSpeechManagerObject(QObject* object);
 
     QPointer<SpeechManager> m_speechManager;
+    QPointer<MessageExporter> m_exporter;
     QMetaObject::Connection m_speakingConnection;
 };

@@ -125,6 +125,16 @@ QUrl TestSupport::fileUrl(const QString& name) const {
     return QUrl::fromLocalFile(m_sandbox->filePath(name));
 }
 
+void TestSupport::writeFile(const QUrl& url, const QString& text) const {
+    writeBytes(url, QString::fromLatin1(text.toUtf8()));
+}
+
+void TestSupport::writeBytes(const QUrl& url, const QString& latin1) const {
+    QFile file(url.toLocalFile());
+    if (file.open(QIODevice::WriteOnly))
+        file.write(latin1.toLatin1());
+}
+
 QString TestSupport::fileText(const QUrl& url) const {
     QFile file(url.toLocalFile());
     if (!file.open(QIODevice::ReadOnly))

@@ -51,6 +51,9 @@ public:
     // A path in the sandbox, and what a file there holds.
     Q_INVOKABLE QUrl fileUrl(const QString& name) const;
     Q_INVOKABLE QString fileText(const QUrl& url) const;
+    Q_INVOKABLE void writeFile(const QUrl& url, const QString& text) const;
+    // Each character of `latin1` is one byte of the file.
+    Q_INVOKABLE void writeBytes(const QUrl& url, const QString& latin1) const;
     Q_INVOKABLE QString fileHead(const QUrl& url, int bytes) const;
 
 private:

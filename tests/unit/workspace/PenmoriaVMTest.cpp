@@ -537,14 +537,20 @@ TEST_F(PenmoriaVMTest, exportHandsOverTypeThenDocumentThenPresentsAndWritesTheFi
     EXPECT_EQ(vm.exportingFileType(), UniformType::markdown());
 
     const QUrl target = QUrl::fromLocalFile(sandbox.filePath(QStringLiteral("answer.md")));
+    QSignalSpy finished(vm.exporter(), &MessageExporter::finished);
     vm.exportToFile(target);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.last().at(0).toBool());
     QFile written(target.toLocalFile());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), vm.exportingDocument()->fileWrapper().value().regularFileContents.value());
     EXPECT_EQ(console.last(), QStringLiteral("Saved to ") + target.toString());
 
     vm.exportToFile(QUrl::fromLocalFile(sandbox.filePath(QStringLiteral("missing/dir/answer.md"))));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished.last().at(0).toBool());
     EXPECT_FALSE(console.last().startsWith(QStringLiteral("Saved to")));
+    EXPECT_EQ(vm.exporter()->failureMessage(), console.last());
 }
 
 TEST_F(PenmoriaVMTest, importedMarkdownReplacesThePromptWithItsPlainRendering) {
