@@ -2,7 +2,9 @@
 
 #include "Console.h"
 #include "PNContent.h"
+#include "MirrorJournal.h"
 #include "PNTemplate.h"
+#include "SyncFolder.h"
 
 #include <QDir>
 
@@ -20,27 +22,42 @@ QString PersistenceController::cloudContainerIdentifier() { return QStringLitera
 QString PersistenceController::storeName() { return QStringLiteral("Penmoria"); }
 
 const ObjectModel& PersistenceController::managedObjectModel() {
-    // Version 2 adds the chats' search index.
+    // Version 2 adds the chats' search index; version 3 the sync mirror's bookkeeping.
+    static const QList<const EntityDescription*> entities{&PNContent::entity(), &PNTemplate::entity()};
     static const ObjectModel model{storeName(),
-                                   2,
-                                   {&PNContent::entity(), &PNTemplate::entity()},
-                                   {{1, PNContent::searchIndexStatements(), true}}};
+                                   3,
+                                   entities,
+                                   {{1, PNContent::searchIndexStatements(), true},
+                                    {2, MirrorJournal::schemaStatements(entities), true}}};
     return model;
 }
 
 PersistenceController& PersistenceController::shared() {
     static PersistenceController controller(storeURL(groupIdentifier(), storeName()));
+    static const bool following = [] {
+        // The application's store mirrors through the folder the user chose, and follows a new choice.
+        StoreMirror& mirror = controller.mirror();
+        QObject::connect(&SyncFolder::shared(), &SyncFolder::pathChanged, &mirror,
+                         [&mirror] { mirror.setFolder(SyncFolder::shared().path()); });
+        mirror.setFolder(SyncFolder::shared().path());
+        return true;
+    }();
+    Q_UNUSED(following);
     return controller;
 }
 
-PersistenceController::PersistenceController(const QString& storeURL)
+PersistenceController::PersistenceController(const QString& storeURL, const QString& deviceId)
     : m_container(std::make_unique<PersistentContainer>(storeName(), managedObjectModel())) {
     m_container->setStoreDescription({storeURL, cloudContainerIdentifier()});
     // No stop and no retry: the program runs on, its saves fail and its fetches find nothing.
     if (const auto error = m_container->loadPersistentStores())
         Console::print(QStringLiteral("Unresolved error ") + error->description() + QStringLiteral(", ") +
                        error->details());
+    m_mirror = std::make_unique<StoreMirror>(*m_container,
+                                             deviceId.isEmpty() ? StoreMirror::deviceIdFromSettings() : deviceId);
 }
+
+PersistenceController::~PersistenceController() = default;
 
 std::optional<QString> PersistenceController::storeLocation(const QString& groupIdentifier,
                                                             const QString& storeName) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PersistentContainer.h"
+#include "StoreMirror.h"
 
 #include <QString>
 #include <memory>
@@ -27,11 +28,14 @@ public:
 
     static PersistenceController& shared();
 
-    // A controller over the store file at storeURL (tests give a file in a temp dir).
-    explicit PersistenceController(const QString& storeURL);
+    // A controller over the store file at storeURL (tests give a file in a temp dir), mirrored as the
+    // device `deviceId` (by default this machine's, from the settings) once a sync folder is set.
+    explicit PersistenceController(const QString& storeURL, const QString& deviceId = QString());
+    ~PersistenceController();
 
     PersistentContainer& container() { return *m_container; }
     ObjectContext& viewContext() { return m_container->viewContext(); }
+    StoreMirror& mirror() { return *m_mirror; }
 
     static const ObjectModel& managedObjectModel();
 
@@ -43,4 +47,5 @@ public:
 
 private:
     std::unique_ptr<PersistentContainer> m_container;
+    std::unique_ptr<StoreMirror> m_mirror;
 };

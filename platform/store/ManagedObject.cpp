@@ -33,6 +33,7 @@ void ManagedObject::setValue(int attribute, const QVariant& value) {
     if (slot.isValid() == normal.isValid() && slot == normal)
         return;
     slot = std::move(normal);
+    m_changedAttributes |= quint64(1) << attribute;
     if (m_context)
         m_context->objectDidChange(this);
 }

@@ -40,6 +40,8 @@ public:
     bool isUpdated() const { return m_updated; }   // saved before, changed since
     bool isDeleted() const { return m_deleted; }   // deleted, not yet saved
     bool hasChanges() const { return m_inserted || m_updated || m_deleted; }
+    // The attributes assigned since the object was last saved or read, one bit per attribute.
+    quint64 changedAttributes() const { return m_changedAttributes; }
 
 protected:
     std::optional<QString> stringValue(int attribute) const;
@@ -61,6 +63,7 @@ private:
     bool m_inserted = false;
     bool m_updated = false;
     bool m_deleted = false;
+    quint64 m_changedAttributes = 0;
     quint8 m_notice = 0; // what the next objectsDidChange tells of it (ObjectContext::Notice)
 };
 

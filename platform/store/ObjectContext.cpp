@@ -189,8 +189,12 @@ std::optional<StoreError> ObjectContext::save() {
         object.m_inserted = false;
         m_registered[&object.entity()].insert(object.m_primaryKey, saved.inserted[i]);
     }
-    for (const ManagedObjectPtr& object : saved.updated)
+    for (const ManagedObjectPtr& object : saved.inserted)
+        object->m_changedAttributes = 0;
+    for (const ManagedObjectPtr& object : saved.updated) {
         object->m_updated = false;
+        object->m_changedAttributes = 0;
+    }
     for (const ManagedObjectPtr& object : saved.deleted) {
         object->m_deleted = false;
         object->m_context = nullptr;
@@ -272,4 +276,53 @@ ManagedObjectPtr ObjectContext::existingObject(const EntityDescription& entity, 
     if (failure && error)
         *error = std::move(*failure);
     return found;
+}
+
+void ObjectContext::mergeChangesFromStore(const QList<StoreRowChange>& changes) {
+    for (const StoreRowChange& change : changes) {
+        if (!change.entity || !m_model.entities.contains(change.entity))
+            continue;
+        QHash<qint64, std::weak_ptr<ManagedObject>>& rows = m_registered[change.entity];
+        ManagedObjectPtr object = rows.value(change.primaryKey).lock();
+        switch (change.kind) {
+        case StoreRowChange::inserted:
+            if (object)
+                break;
+            object = change.entity->make ? change.entity->make() : std::make_shared<ManagedObject>(*change.entity);
+            object->m_values = change.values;
+            object->m_primaryKey = change.primaryKey;
+            object->m_context = this;
+            rows.insert(change.primaryKey, object);
+            note(object, insertedNotice);
+            break;
+        case StoreRowChange::updated: {
+            if (!object || object->m_deleted)
+                break;
+            bool changed = false;
+            for (int i = 0; i < object->m_values.size() && i < change.values.size(); ++i) {
+                const quint64 bit = quint64(1) << i;
+                if (!(change.attributes & bit) || (object->m_changedAttributes & bit))
+                    continue; // unsaved changes in memory win
+                if (object->m_values[i] != change.values[i] || object->m_values[i].isValid() != change.values[i].isValid()) {
+                    object->m_values[i] = change.values[i];
+                    changed = true;
+                }
+            }
+            if (changed)
+                note(object, updatedNotice);
+            break;
+        }
+        case StoreRowChange::deleted:
+            if (!object)
+                break;
+            rows.remove(change.primaryKey);
+            m_updated.removeOne(object);
+            m_deleted.removeOne(object);
+            object->m_updated = false;
+            object->m_deleted = false;
+            note(object, deletedNotice);
+            object->m_context = nullptr;
+            break;
+        }
+    }
 }

@@ -19,6 +19,17 @@ struct ObjectChanges {
 };
 Q_DECLARE_METATYPE(ObjectChanges)
 
+// One row written by another connection: values in the entity's attribute order, as objects hold them.
+struct StoreRowChange {
+    enum Kind { inserted, updated, deleted };
+    const EntityDescription* entity = nullptr;
+    qint64 primaryKey = 0;
+    Kind kind = updated;
+    QList<QVariant> values; // inserted and updated
+    quint64 attributes = 0; // updated: the attributes written
+};
+Q_DECLARE_METATYPE(QList<StoreRowChange>)
+
 // The order of a fetch: each sort descriptor in turn, an absent value below every value (so last
 // when descending, as SQLite orders NULL), ties newest first. The SQL of a fetch orders the same way.
 class ObjectOrder {
@@ -101,6 +112,11 @@ public:
 
     // Announces the changes made since the last announcement now instead of on the next turn.
     void processPendingChanges();
+
+    // Takes in rows that another connection has written (the mirror's imports): objects in memory
+    // take the new values, except attributes changed here and not yet saved, which win; new rows
+    // become objects; removed rows are forgotten. Announced with objectsDidChange like any change.
+    void mergeChangesFromStore(const QList<StoreRowChange>& changes);
 
 Q_SIGNALS:
     // In-memory changes, gathered over one turn of the event loop (and before every save).

@@ -33,6 +33,8 @@ public:
     // file untouched, and the error comes back; the context runs on without a store.
     std::optional<StoreError> loadPersistentStores();
     bool isLoaded() const { return m_store && m_store->isLoaded(); }
+    // The loaded store; null before loading.
+    PersistentStore* persistentStore() { return m_store.get(); }
 
     ObjectContext& viewContext() { return m_viewContext; }
 

@@ -23,6 +23,8 @@ const QByteArray checkpointPassive = QByteArrayLiteral("PRAGMA wal_checkpoint(PA
 const QByteArray tableExists = QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
 const QByteArray indexExists = QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
 const QByteArray tableColumns = QByteArrayLiteral("SELECT name FROM pragma_table_info(?)");
+// The mirror writes from its own thread; a save waits for it rather than failing.
+const QByteArray busyTimeout = QByteArrayLiteral("PRAGMA busy_timeout=5000");
 } // namespace Sql
 
 const QString keyColumn = QStringLiteral("pk");
@@ -93,16 +95,14 @@ bool exists(SqliteDatabase& db, const QByteArray& sql, const QString& name, SqlS
 PersistentStore::PersistentStore(const ObjectModel& model, QString path) : m_model(model), m_path(std::move(path)) {
     for (const EntityDescription* entity : m_model.entities) {
         const QByteArray table = sqlIdentifier(entity->name);
-        QByteArrayList columns, placeholders, assignments;
+        QByteArrayList columns, placeholders;
         for (const AttributeDescription& attribute : entity->attributes) {
             columns << sqlIdentifier(attribute.name);
             placeholders << QByteArrayLiteral("?");
-            assignments << sqlIdentifier(attribute.name) + QByteArrayLiteral(" = ?");
         }
         const QByteArray key = sqlIdentifier(keyColumn);
         EntitySql sql;
         sql.insert = "INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" + placeholders.join(", ") + ')';
-        sql.update = "UPDATE " + table + " SET " + assignments.join(", ") + " WHERE " + key + " = ?";
         sql.remove = "DELETE FROM " + table + " WHERE " + key + " = ?";
         sql.select = "SELECT " + (QByteArrayList{key} + columns).join(", ") + " FROM " + table;
         m_sql.insert(entity, sql);
@@ -163,6 +163,8 @@ std::optional<StoreError> PersistentStore::load() {
     }
 
     status = m_db.run(Sql::synchronousFull);
+    if (status.ok())
+        status = m_db.run(Sql::busyTimeout);
     if (!status.ok())
         return fail(StoreError::Code::cannotOpen, QStringLiteral("The store file could not be opened."), status);
 
@@ -344,14 +346,30 @@ std::optional<StoreError> PersistentStore::save(const QList<const ManagedObject*
     for (const ManagedObject* object : updated) {
         if (!status.ok())
             break;
-        status = m_db.run(m_sql.value(&object->entity()).update,
-                          storedValues(*object) << QVariant(object->primaryKey()));
+        // Only what changed: the mirror may have written the other attributes meanwhile.
+        const QList<AttributeDescription>& attributes = object->entity().attributes;
+        const quint64 changed = object->changedAttributes();
+        QByteArrayList assignments;
+        QVariantList values;
+        for (int i = 0; i < attributes.size(); ++i) {
+            if (changed & (quint64(1) << i)) {
+                assignments << sqlIdentifier(attributes[i].name) + QByteArrayLiteral(" = ?");
+                values << toStored(object->value(i), attributes[i].type);
+            }
+        }
+        if (assignments.isEmpty())
+            continue;
+        status = m_db.run("UPDATE " + sqlIdentifier(object->entity().name) + " SET " + assignments.join(", ") +
+                              " WHERE " + sqlIdentifier(keyColumn) + " = ?",
+                          values << QVariant(object->primaryKey()));
     }
     for (const ManagedObject* object : deleted) {
         if (!status.ok())
             break;
         status = m_db.run(m_sql.value(&object->entity()).remove, {QVariant(object->primaryKey())});
     }
+    if (status.ok() && m_journal)
+        status = m_journal(m_db, inserted, updated, deleted);
     if (status.ok())
         status = m_db.run(Sql::commit);
     if (!status.ok()) {

@@ -47,10 +47,17 @@ public:
                                    const QList<const ManagedObject*>& updated,
                                    const QList<const ManagedObject*>& deleted, QList<qint64>& newKeys);
 
+    // Runs inside every save's transaction, after its rows are written; a failure rolls the whole save back. The mirror keeps its change log this way.
+    using SaveJournal = std::function<SqlStatus(SqliteDatabase& db, const QList<const ManagedObject*>& inserted,
+                                                const QList<const ManagedObject*>& updated,
+                                                const QList<const ManagedObject*>& deleted)>;
+    void setSaveJournal(SaveJournal journal) { m_journal = std::move(journal); }
+    // The store's own connection, for set-up on the GUI thread; null while not loaded.
+    SqliteDatabase* database() { return isLoaded() ? &m_db : nullptr; }
+
 private:
     struct EntitySql {
         QByteArray insert;
-        QByteArray update;
         QByteArray remove;
         QByteArray select; // without ORDER BY
     };
@@ -68,4 +75,5 @@ private:
     SqliteDatabase m_db;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // only while loaded
     QHash<const EntityDescription*, EntitySql> m_sql;
+    SaveJournal m_journal;
 };

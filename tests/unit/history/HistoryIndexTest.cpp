@@ -31,7 +31,8 @@ TEST(HistoryIndex, OlderStoreIsIndexedOnceWhenOpened) {
         ASSERT_TRUE(settle(model));
         EXPECT_EQ(listedTitles(model), QStringList{QStringLiteral("Old ÉTÉ prompt")});
     }
-    EXPECT_EQ(StoreFiles::sql(path, QStringLiteral("PRAGMA user_version")), QStringLiteral("2"));
+    EXPECT_EQ(StoreFiles::sql(path, QStringLiteral("PRAGMA user_version")),
+              QString::number(PersistenceController::managedObjectModel().version));
     // Indexed lower-cased.
     EXPECT_EQ(indexHits(path, QStringLiteral("été")), QStringLiteral("1"));
     EXPECT_EQ(indexHits(path, QStringLiteral("ÉTÉ")), QStringLiteral("0"));

@@ -35,7 +35,8 @@ TEST(StoreMigration, UnversionedFileGainsTheMissingColumnAndTableAndKeepsItsRows
         EXPECT_EQ(context.fetch<PNContent>().first(), dated);
     }
     EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(StoreFiles::sql(file, QStringLiteral("PRAGMA user_version")), QStringLiteral("2"));
+    EXPECT_EQ(StoreFiles::sql(file, QStringLiteral("PRAGMA user_version")),
+              QString::number(PersistenceController::managedObjectModel().version));
     EXPECT_EQ(StoreFiles::sql(file, QStringLiteral("SELECT title FROM PNTemplate")), QStringLiteral("new template"));
 
     // Opening the upgraded file again changes nothing.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "MirrorJournal.h"
+#include "SqliteDatabase.h"
+
+#include <QObject>
+#include <QSet>
+
+// The mirror's file and store work, on its own thread with its own connection to the store file.
+// Requests are coalesced: any number of import or export requests made while a pass runs cause one
+// more pass.
+class MirrorWorker : public QObject {
+    Q_OBJECT
+public:
+    // Own segments beyond this many are compacted into one snapshot.
+    static constexpr int compactAfterSegments = 64;
+
+    MirrorWorker(const ObjectModel& model, QString storePath, QString device);
+    ~MirrorWorker() override;
+
+    // Each runs on the worker's thread (invoke them queued).
+    void setFolder(const QString& folder);
+    void requestImport();
+    void requestExport();
+
+Q_SIGNALS:
+    void storeChanged(const QList<StoreRowChange>& rows);
+    void watchPaths(const QStringList& paths);
+    void passFinished(int type, bool succeeded);
+
+private:
+    void drain();
+    bool openStore(QString* error);
+    bool setUp();
+    void importPass();
+    void exportPass();
+    bool compact(const QString& ownFolder, QString* error);
+    void importDevice(const QString& deviceFolder, const QString& device, QList<StoreRowChange>& rows,
+                      QStringList& problems);
+    void report(QStringList& problems, const QString& line);
+    void post(int type, const QDateTime& started, const std::optional<QString>& error);
+
+    const ObjectModel& m_model;
+    QString m_storePath;
+    MirrorJournal m_journal;
+    SqliteDatabase m_db;
+    QString m_folder;
+    bool m_setUp = false;
+    bool m_importPending = false;
+    bool m_exportPending = false;
+    bool m_drainQueued = false;
+    QSet<QString> m_reported; // console lines already printed
+};

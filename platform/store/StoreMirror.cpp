@@ -1,0 +1,101 @@
+#include "StoreMirror.h"
+
+#include "MirrorWorker.h"
+#include "PersistentContainer.h"
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QUuid>
+
+namespace {
+const QString deviceIdKey = QStringLiteral("syncDeviceID");
+}
+
+QString StoreMirror::deviceIdFromSettings() {
+    UserDefaults& defaults = UserDefaults::standard();
+    QString id = defaults.stringValue(deviceIdKey, QString());
+    if (!MirrorFormat::isDeviceId(id)) {
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        defaults.setValue(deviceIdKey, id);
+    }
+    return id;
+}
+
+StoreMirror::StoreMirror(PersistentContainer& container, QString device, QObject* parent)
+    : QObject(parent), m_container(container), m_device(std::move(device)) {
+    qRegisterMetaType<QList<StoreRowChange>>();
+    PersistentStore* store = container.persistentStore();
+    if (!store || !store->database())
+        return; // no store: nothing to log or mirror
+    if (!MirrorJournal::ensureSchema(*store->database(), container.managedObjectModel()).ok())
+        return;
+    auto journal = std::make_shared<MirrorJournal>(container.managedObjectModel(), m_device);
+    store->setSaveJournal([journal](SqliteDatabase& db, const QList<const ManagedObject*>& inserted,
+                                    const QList<const ManagedObject*>& updated,
+                                    const QList<const ManagedObject*>& deleted) {
+        return journal->recordSave(db, inserted, updated, deleted);
+    });
+
+    m_worker = new MirrorWorker(container.managedObjectModel(), container.storeDescription().url, m_device);
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &MirrorWorker::storeChanged, this,
+            [this](const QList<StoreRowChange>& rows) { m_container.viewContext().mergeChangesFromStore(rows); });
+    connect(m_worker, &MirrorWorker::watchPaths, this, &StoreMirror::watch);
+    connect(m_worker, &MirrorWorker::passFinished, this, &StoreMirror::passFinished);
+    m_thread.setObjectName(QStringLiteral("StoreMirror"));
+    m_thread.start(QThread::LowPriority);
+
+    connect(&container.viewContext(), &ObjectContext::didSave, this, &StoreMirror::requestExport);
+    // Watchers miss changes on network file systems; a slow periodic pass catches them.
+    m_periodic.setInterval(periodicImportMs);
+    connect(&m_periodic, &QTimer::timeout, this, &StoreMirror::requestImport);
+    // An engine writes a burst of files: one pass after it settles.
+    m_changeDelay.setSingleShot(true);
+    m_changeDelay.setInterval(250);
+    connect(&m_changeDelay, &QTimer::timeout, this, &StoreMirror::requestImport);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_changeDelay, qOverload<>(&QTimer::start));
+}
+
+StoreMirror::~StoreMirror() {
+    if (PersistentStore* store = m_container.persistentStore())
+        store->setSaveJournal({});
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void StoreMirror::setFolder(const QString& path) {
+    m_folder = path;
+    if (!m_worker)
+        return;
+    if (!m_watcher.directories().isEmpty())
+        m_watcher.removePaths(m_watcher.directories());
+    if (path.isEmpty())
+        m_periodic.stop();
+    else
+        m_periodic.start();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, path] { worker->setFolder(path); });
+}
+
+void StoreMirror::requestImport() {
+    if (m_worker && !m_folder.isEmpty())
+        QMetaObject::invokeMethod(m_worker, &MirrorWorker::requestImport);
+}
+
+void StoreMirror::requestExport() {
+    if (m_worker && !m_folder.isEmpty())
+        QMetaObject::invokeMethod(m_worker, &MirrorWorker::requestExport);
+}
+
+void StoreMirror::watch(const QStringList& paths) {
+    if (m_folder.isEmpty())
+        return;
+    QStringList missing;
+    const QStringList current = m_watcher.directories();
+    for (const QString& path : paths) {
+        if (!current.contains(path))
+            missing << path;
+    }
+    if (!missing.isEmpty())
+        m_watcher.addPaths(missing);
+}

@@ -1,0 +1,232 @@
+#include "FetchedResultsModel.h"
+#include "MirrorEvent.h"
+#include "MirrorFormat.h"
+#include "MirrorTestSupport.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString shared(const TestSandbox& sandbox) {
+    const QString path = sandbox.filePath(QStringLiteral("SyncFolder"));
+    QDir().mkpath(path);
+    return path;
+}
+
+// Two machines on one shared folder.
+class TwoMachines : public ::testing::Test {
+protected:
+    TestSandbox sandbox;
+    QString folder = shared(sandbox);
+    Machine a{sandbox, QStringLiteral("a")};
+    Machine b{sandbox, QStringLiteral("b")};
+
+    void attachBoth() {
+        a.attach(folder);
+        b.attach(folder);
+    }
+    void exchange(int rounds = 2) {
+        for (int round = 0; round < rounds; ++round) {
+            a.sync();
+            b.sync();
+        }
+    }
+    // A template that both machines have.
+    PNTemplatePtr sharedTemplate(const QString& title, const QString& prompt) {
+        auto record = a.templateRecord(title, prompt);
+        exchange(1);
+        return record;
+    }
+};
+
+TEST_F(TwoMachines, convergeThroughOneFolder) {
+    // Made before the folder was chosen: goes out once it is.
+    const auto early = a.chat(QStringLiteral("Early"), QStringLiteral("made offline"));
+    attachBoth();
+    FetchedResultsModel bHistory(b.context(), PNContent::entity());
+    FetchedResultsModel bTemplates(b.context(), PNTemplate::entity());
+    const int historyBefore = bHistory.count();
+
+    const auto chat = a.chat(QStringLiteral("Hello"), QStringLiteral("**Hi**"));
+    const auto tpl = a.templateRecord(QStringLiteral("Letter"), QStringLiteral("Dear ______"));
+    a.sync();
+    b.sync();
+    // The live lists follow the import without being asked.
+    EXPECT_EQ(bHistory.count(), historyBefore + 1);
+    EXPECT_EQ(bTemplates.count(), 1);
+    ASSERT_TRUE(b.find<PNContent>(*chat->id()));
+    EXPECT_EQ(b.find<PNContent>(*chat->id())->response(), QStringLiteral("**Hi**"));
+    EXPECT_TRUE(b.find<PNContent>(*early->id()));
+
+    // Changes and deletions on both sides.
+    b.find<PNTemplate>(*tpl->id())->setTitle(QStringLiteral("Formal letter"));
+    b.save();
+    a.context().deleteObject(early);
+    a.save();
+    const auto bChat = b.chat(QStringLiteral("From B"), QStringLiteral("answer"));
+    exchange();
+    EXPECT_EQ(a.contents(), b.contents());
+    EXPECT_EQ(a.find<PNTemplate>(*tpl->id())->title(), QStringLiteral("Formal letter"));
+    EXPECT_FALSE(b.find<PNContent>(*early->id()));
+    EXPECT_TRUE(a.find<PNContent>(*bChat->id()));
+    EXPECT_EQ(bHistory.count(), b.context().fetch<PNContent>().size());
+
+    // Nothing but records leaves the machine: no settings, keys or addresses in the folder.
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains("syncFolder") || bytes.contains("http") || bytes.contains("Key")) << qPrintable(file.fileName());
+    }
+}
+
+TEST_F(TwoMachines, concurrentEditsResolveTheSameWayOnBothMachines) {
+    attachBoth();
+    const auto tpl = sharedTemplate(QStringLiteral("Title"), QStringLiteral("Prompt"));
+
+    // Offline on both: A renames, B changes the text and, later, the title too; then A edits the text again.
+    a.find<PNTemplate>(*tpl->id())->setTitle(QStringLiteral("A title"));
+    a.save();
+    const auto bTpl = b.find<PNTemplate>(*tpl->id());
+    bTpl->setPrompt(QStringLiteral("B prompt"));
+    b.save();
+    bTpl->setTitle(QStringLiteral("B title"));
+    b.save();
+    a.find<PNTemplate>(*tpl->id())->setPrompt(QStringLiteral("A prompt, last"));
+    a.save();
+
+    exchange();
+    EXPECT_EQ(a.contents(), b.contents());
+    EXPECT_EQ(a.find<PNTemplate>(*tpl->id())->title(), QStringLiteral("B title"));
+    EXPECT_EQ(a.find<PNTemplate>(*tpl->id())->prompt(), QStringLiteral("A prompt, last"));
+}
+
+TEST_F(TwoMachines, deletionAgainstAConcurrentRename) {
+    attachBoth();
+    const auto renamedLater = sharedTemplate(QStringLiteral("Kept"), QStringLiteral("Whole text"));
+    const auto deletedLater = sharedTemplate(QStringLiteral("Gone"), QStringLiteral("Text"));
+
+    // The later writer wins: a rename after the deletion brings the whole record back...
+    a.context().deleteObject(a.find<PNTemplate>(*renamedLater->id()));
+    a.save();
+    b.find<PNTemplate>(*renamedLater->id())->setTitle(QStringLiteral("Renamed"));
+    b.save();
+    // ...and a deletion after the rename removes it.
+    b.find<PNTemplate>(*deletedLater->id())->setTitle(QStringLiteral("Renamed first"));
+    b.save();
+    a.context().deleteObject(a.find<PNTemplate>(*deletedLater->id()));
+    a.save();
+
+    exchange();
+    EXPECT_EQ(a.contents(), b.contents());
+    const auto back = a.find<PNTemplate>(*renamedLater->id());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->title(), QStringLiteral("Renamed"));
+    EXPECT_EQ(back->prompt(), QStringLiteral("Whole text"));
+    EXPECT_FALSE(b.find<PNTemplate>(*deletedLater->id()));
+}
+
+TEST_F(TwoMachines, unsavedChangesInMemoryWinOverImportedOnes) {
+    attachBoth();
+    const auto tpl = sharedTemplate(QStringLiteral("Title"), QStringLiteral("Prompt"));
+    const auto editing = b.find<PNTemplate>(*tpl->id());
+    editing->setTitle(QStringLiteral("Typing in B")); // not saved yet
+
+    a.find<PNTemplate>(*tpl->id())->setTitle(QStringLiteral("From A"));
+    a.find<PNTemplate>(*tpl->id())->setPrompt(QStringLiteral("New prompt from A"));
+    a.save();
+    a.sync();
+    b.sync();
+    EXPECT_EQ(editing->title(), QStringLiteral("Typing in B"));
+    EXPECT_EQ(editing->prompt(), QStringLiteral("New prompt from A"));
+    b.save();
+    b.sync();
+    a.sync();
+    EXPECT_EQ(a.contents(), b.contents());
+    EXPECT_EQ(a.find<PNTemplate>(*tpl->id())->title(), QStringLiteral("Typing in B"));
+}
+
+// Copies a's device folder into b's sync folder the way a slow engine might: newest first, a file
+// half-written under its final name, a temporary file beside it.
+TEST(StoreMirror, outOfOrderAndPartialCopiesBetweenTwoFolders) {
+    TestSandbox sandbox;
+    const QString folderA = sandbox.filePath(QStringLiteral("A")), folderB = sandbox.filePath(QStringLiteral("B"));
+    QDir().mkpath(folderA);
+    QDir().mkpath(folderB);
+    Machine a(sandbox, QStringLiteral("a")), b(sandbox, QStringLiteral("b"));
+    a.attach(folderA);
+    b.attach(folderB);
+    QList<QUuid> ids;
+    for (int i = 0; i < 3; ++i) {
+        ids << *a.chat(QStringLiteral("Prompt %1").arg(i), QStringLiteral("Answer %1").arg(i))->id();
+        a.sync();
+    }
+    a.context().deleteObject(a.find<PNContent>(ids[0]));
+    a.save();
+    a.sync();
+
+    const QString from = QDir(folderA).filePath(QStringLiteral("Penmoria/") + a.device);
+    const QString to = QDir(folderB).filePath(QStringLiteral("Penmoria/") + a.device);
+    QDir().mkpath(to);
+    QStringList files = QDir(from).entryList({QStringLiteral("*.changes")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 4);
+    QFile::copy(QDir(from).filePath(QStringLiteral("device.json")), QDir(to).filePath(QStringLiteral("device.json")));
+    // The last two arrive first; the first arrives half-written, with an engine's temporary file.
+    QFile::copy(QDir(from).filePath(files[3]), QDir(to).filePath(files[3]));
+    QFile::copy(QDir(from).filePath(files[2]), QDir(to).filePath(files[2]));
+    QFile whole(QDir(from).filePath(files[0]));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile half(QDir(to).filePath(files[0]));
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write(bytes.left(bytes.size() / 2));
+    half.close();
+    QFile temp(QDir(to).filePath(QStringLiteral(".syncthing.") + files[1] + QStringLiteral(".tmp")));
+    ASSERT_TRUE(temp.open(QIODevice::WriteOnly));
+    temp.write(bytes.left(10));
+    temp.close();
+
+    QSignalSpy events(&MirrorEventCenter::shared(), &MirrorEventCenter::eventChanged);
+    b.sync();
+    EXPECT_TRUE(b.context().fetch<PNContent>().isEmpty()); // nothing applied past the gap
+    const bool reported = std::any_of(events.cbegin(), events.cend(), [](const QList<QVariant>& args) {
+        const auto event = args.at(0).value<MirrorEvent>();
+        return event.type == MirrorEvent::importing && event.endDate && !event.succeeded && event.error;
+    });
+    EXPECT_TRUE(reported);
+
+    // The rest arrives; a later pass takes everything in, in order.
+    QFile::remove(QDir(to).filePath(files[0]));
+    QFile::copy(QDir(from).filePath(files[0]), QDir(to).filePath(files[0]));
+    QFile::remove(temp.fileName());
+    QFile::copy(QDir(from).filePath(files[1]), QDir(to).filePath(files[1]));
+    b.sync();
+    EXPECT_EQ(a.contents(), b.contents());
+    EXPECT_EQ(b.context().fetch<PNContent>().size(), 2);
+    EXPECT_EQ(integrityCheck(sandbox.filePath(QStringLiteral("b.sqlite"))), QStringLiteral("ok"));
+}
+
+TEST_F(TwoMachines, aFolderThatDisappearsLosesNothing) {
+    const QString parked = sandbox.filePath(QStringLiteral("parked"));
+    attachBoth();
+
+    ASSERT_TRUE(QDir().rename(folder, parked)); // unmounted
+    QSignalSpy passes(&a.mirror(), &StoreMirror::passFinished);
+    const auto chat = a.chat(QStringLiteral("Offline"), QStringLiteral("still saved"));
+    a.sync();
+    EXPECT_TRUE(a.find<PNContent>(*chat->id()));
+    EXPECT_TRUE(std::any_of(passes.cbegin(), passes.cend(),
+                            [](const QList<QVariant>& args) { return !args.at(1).toBool(); }));
+    EXPECT_FALSE(QFileInfo::exists(folder)); // the missing folder is never made
+
+    ASSERT_TRUE(QDir().rename(parked, folder)); // back
+    a.sync();
+    a.sync();
+    b.sync();
+    EXPECT_TRUE(b.find<PNContent>(*chat->id()));
+}
+
+} // namespace
