@@ -1,6 +1,8 @@
 #include "HistoryChat.h"
 
 #include "Console.h"
+#include "ThemeColor.h"
+#include "UserDefaults.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -25,6 +27,10 @@ void deleteSavedChat(ObjectContext& context, const PNContentPtr& record, QObject
 
 HistoryChat::HistoryChat(ObjectContext& context, PNContentPtr record, QObject* parent)
     : QObject(parent), m_context(context), m_record(std::move(record)) {
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == ThemeColors::settingsKey)
+            Q_EMIT themeColorChanged();
+    });
     if (!m_record)
         return;
     m_dateText = dateText(m_record->createdAt(), QLocale());
@@ -42,6 +48,16 @@ QString HistoryChat::dateText(const std::optional<QDateTime>& date, const QLocal
     return locale.toString(date->date(), format) + QLatin1Char(' ') +
            locale.toString(date->time(), QLocale::ShortFormat);
 }
+
+SpeechManager* HistoryChat::speech() {
+    if (!m_speechManager) {
+        m_speechManager = m_speechFactory ? m_speechFactory(this) : new SpeechManager(this);
+        Q_EMIT speechManagerChanged();
+    }
+    return m_speechManager;
+}
+
+int HistoryChat::themeColor() const { return int(ThemeColors::stored()); }
 
 void HistoryChat::deleteChat() {
     deleteSavedChat(m_context, m_record, this, [this] { Q_EMIT deleted(); });

@@ -2,6 +2,7 @@
 
 #include "ObjectContext.h"
 #include "PNContent.h"
+#include "SpeechManager.h"
 
 #include <QObject>
 #include <QString>
@@ -24,6 +25,11 @@ class HistoryChat : public QObject {
     Q_PROPERTY(QString dateText READ dateText CONSTANT)
     Q_PROPERTY(QString promptText READ promptText CONSTANT)
     Q_PROPERTY(QString responseText READ responseText CONSTANT)
+    // The screen's speech service, shared by its two bubbles: none until the first Speak (the
+    // engine can take seconds to start).
+    Q_PROPERTY(QObject* speechManager READ speechManager NOTIFY speechManagerChanged)
+    // The answer bubbles' colour, a ThemeColor case, as the settings hold it now.
+    Q_PROPERTY(int themeColor READ themeColor NOTIFY themeColorChanged)
 public:
     HistoryChat(ObjectContext& context, PNContentPtr record, QObject* parent = nullptr);
 
@@ -34,12 +40,21 @@ public:
     QString promptText() const { return m_promptText; }
     QString responseText() const { return m_responseText; }
     const PNContentPtr& record() const { return m_record; }
+    SpeechManager* speechManager() const { return m_speechManager; }
+    // The speech service, made now if there is none yet.
+    SpeechManager* speech();
+    // How the speech service is made (tests give one over a fake engine).
+    using SpeechFactory = std::function<SpeechManager*(QObject* parent)>;
+    void setSpeechFactory(SpeechFactory factory) { m_speechFactory = std::move(factory); }
+    int themeColor() const;
 
     // Emits deleted() once the delete has been saved.
     Q_INVOKABLE void deleteChat();
 
 Q_SIGNALS:
     void deleted();
+    void themeColorChanged();
+    void speechManagerChanged();
 
 private:
     ObjectContext& m_context;
@@ -47,4 +62,6 @@ private:
     QString m_dateText;
     QString m_promptText;
     QString m_responseText;
+    SpeechManager* m_speechManager = nullptr;
+    SpeechFactory m_speechFactory;
 };

@@ -4,6 +4,12 @@
 #include "Console.h"
 #include "Haptics.h"
 
+#include <QtQml/qqmlextensionplugin.h>
+
+// The workspace's sheets show the history screens: every program that loads the workspace module
+// loads theirs too.
+Q_IMPORT_QML_PLUGIN(Penmoria_HistoryPlugin)
+
 void WorkspaceActions::selectionHaptic() const {
     selectionHapticIfEnabled();
 }

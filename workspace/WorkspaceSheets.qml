@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Penmoria.Core
 import Penmoria.Templates
 import Penmoria.Workspace
+import Penmoria.History
 
 // The sheets of the workspace. Each opens while its flag is true and has a screen; the screens
 // (templates, history, models, voices, settings) are added here as they are built.
@@ -52,6 +53,11 @@ Item {
         presented: sheets.vm.historyViewPresented
         onDismissed: sheets.vm.historyViewPresented = false
         onDismissAction: sheets.view.focusPromptIfIdle()
+        content: Component {
+            HistoryView {
+                onCloseRequested: historySheet.close()
+            }
+        }
     }
 
     Sheet {

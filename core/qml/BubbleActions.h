@@ -33,8 +33,9 @@ public:
 
     SpeechManager* speechManager() const { return m_speechManager; }
     void setSpeechManager(SpeechManager* manager);
-    // The screen's speech service, made now if there is none yet.
-    SpeechManager* speech();
+    // The screen's speech service, made now if there is none yet (a screen that shares one
+    // among its bubbles hands it over here).
+    virtual SpeechManager* speech();
     bool isSpeaking() const;
 
     virtual bool canRetry() const { return false; }

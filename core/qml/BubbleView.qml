@@ -39,6 +39,8 @@ RowLayout {
     property bool showsProgress: true
     // Only the answer being generated grows; when it ends its blocks are rebuilt whole.
     property bool streaming: false
+    // The context menu's first entry in the label colour (the "Options" menu's always is).
+    property bool contextFirstEntryTinted: false
 
     readonly property color tintColor: ThemeColor.colors[themeColor]
     readonly property color tintBackground: ThemeColor.backgroundColors[themeColor]
@@ -112,7 +114,7 @@ RowLayout {
             bubbleId: bubbleView.bubbleId
             message: markdown
             sharePopup: sharePopup
-            firstEntryTinted: false
+            firstEntryTinted: bubbleView.contextFirstEntryTinted
         }
     }
 

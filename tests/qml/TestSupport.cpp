@@ -93,6 +93,26 @@ QVariantList TestSupport::savedContents() const {
     return rows;
 }
 
+void TestSupport::saveChat(const QString& prompt, const QString& response, int minutesAgo) {
+    ObjectContext& context = PersistenceController::shared().viewContext();
+    auto record = context.insert<PNContent>();
+    record->setId(QUuid::createUuid());
+    record->setPrompt(prompt);
+    record->setResponse(response);
+    if (minutesAgo >= 0)
+        record->setCreatedAt(QDateTime::currentDateTime().addSecs(-60 * qint64(minutesAgo)));
+    if (auto error = context.save())
+        qWarning("%s", qPrintable(error->description()));
+}
+
+void TestSupport::deleteSavedChats() {
+    ObjectContext& context = PersistenceController::shared().viewContext();
+    for (const PNContentPtr& content : context.fetch<PNContent>())
+        context.deleteObject(content);
+    if (auto error = context.save())
+        qWarning("%s", qPrintable(error->description()));
+}
+
 int TestSupport::selectionHaptics() const {
     return Haptics::shared().selectionCount();
 }

@@ -37,6 +37,10 @@ public:
 
     // The answers as the store file holds them, newest first: [{prompt, response}].
     Q_INVOKABLE QVariantList savedContents() const;
+    // Saves a chat through the application's context, `minutesAgo` before now (negative: no date).
+    Q_INVOKABLE void saveChat(const QString& prompt, const QString& response, int minutesAgo);
+    // Deletes every saved chat through the application's context.
+    Q_INVOKABLE void deleteSavedChats();
 
     Q_INVOKABLE QStringList consoleLines() const { return m_console; }
     Q_INVOKABLE void clearConsole() { m_console.clear(); }

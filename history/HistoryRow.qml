@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Penmoria.Core
+import Penmoria.History
+
+// One saved chat in the history list: a badge, the prompt in bold on one line and two lines of the
+// answer's plain text. A click opens the chat; a right-click or long press offers "Delete".
+Item {
+    id: row
+
+    required property int index
+    required property string title
+    required property string preview
+    required property real primaryKey
+    required property bool selected
+
+    signal openRequested(int index)
+    signal deleteRequested(real primaryKey)
+
+    readonly property alias contextMenu: contextMenu
+
+    implicitHeight: content.implicitHeight + 20
+
+    Rectangle {
+        anchors.fill: parent
+        color: row.selected ? Colors.secondarySystemBackground
+                            : hover.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.08) : "transparent"
+        Rectangle {
+            anchors.bottom: parent.bottom
+            x: 80
+            width: parent.width - x
+            height: 1
+            color: Colors.separator
+        }
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    RowLayout {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 14
+
+        Rectangle {
+            Layout.alignment: Qt.AlignVCenter
+            implicitWidth: 50
+            implicitHeight: 50
+            radius: 25
+            color: Colors.secondarySystemBackground
+            SymbolImage {
+                anchors.centerIn: parent
+                name: "bubble.left.and.bubble.right.fill"
+                textSize: 25
+                color: Colors.placeholderText
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 4
+            Label {
+                objectName: "rowTitle"
+                Layout.fillWidth: true
+                text: row.title
+                textFormat: Text.PlainText
+                font.pixelSize: Fonts.appBody.pixelSize
+                font.weight: Font.Bold
+                color: Colors.label
+                maximumLineCount: 1
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "rowPreview"
+                Layout.fillWidth: true
+                text: row.preview
+                textFormat: Text.PlainText
+                font.pixelSize: Fonts.appSubheadline.pixelSize
+                color: Colors.secondaryLabel
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    TapHandler {
+        onTapped: row.openRequested(row.index)
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: contextMenu.popup()
+    }
+    TapHandler {
+        acceptedDevices: PointerDevice.TouchScreen
+        onLongPressed: contextMenu.popup()
+    }
+
+    ThemedMenu {
+        id: contextMenu
+        MenuEntry {
+            objectName: "rowDelete"
+            text: "Delete"
+            symbol: "trash.fill"
+            destructive: true
+            onTriggered: row.deleteRequested(row.primaryKey)
+        }
+    }
+}
