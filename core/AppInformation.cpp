@@ -89,6 +89,21 @@ const QString& appStoreShareURL() {
     return url;
 }
 
+const QString& privacyPolicyURL() {
+    static const QString url = QStringLiteral("https://brightfen.com/penmoria/privacy");
+    return url;
+}
+
+const QString& termsOfUseURL() {
+    static const QString url = QStringLiteral("https://brightfen.com/penmoria/terms");
+    return url;
+}
+
+const QString& supportEmailAddress() {
+    static const QString address = QStringLiteral("support@brightfen.com");
+    return address;
+}
+
 void requestAppReview() {
     ReviewRequest::shared().request();
 }

@@ -47,6 +47,11 @@ QString shareURL(const StoreListing& listing);
 const QString& appStoreReviewURL();
 const QString& appStoreShareURL();
 
+// The maker's pages and support address: constants of the build, kept here only.
+const QString& privacyPolicyURL();
+const QString& termsOfUseURL();
+const QString& supportEmailAddress();
+
 // Asks for the rating prompt; the desktop records the request.
 void requestAppReview();
 

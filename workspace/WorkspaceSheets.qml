@@ -4,6 +4,7 @@ import Penmoria.Core
 import Penmoria.Templates
 import Penmoria.Workspace
 import Penmoria.History
+import Penmoria.Settings
 
 // The sheets of the workspace. Each opens while its flag is true and has a screen; the screens
 // (templates, history, models, voices, settings) are added here as they are built.
@@ -20,6 +21,7 @@ Item {
     readonly property alias settingsSheet: settingsSheet
     readonly property alias modelsSheet: modelsSheet
     readonly property alias voicesSheet: voicesSheet
+    readonly property alias onboardingCover: onboardingCover
 
     Sheet {
         id: templatesSheet
@@ -64,6 +66,11 @@ Item {
         id: settingsSheet
         objectName: "settingsSheet"
         presented: sheets.vm.settingsViewPresented
+        keepsScreen: false
+        sheetBackground: Colors.systemGroupedBackground
+        content: Component {
+            SettingsView { onDismiss: sheets.vm.settingsViewPresented = false }
+        }
         onDismissed: sheets.vm.settingsViewPresented = false
         onDismissAction: sheets.view.focusPromptIfIdle()
     }
@@ -72,6 +79,12 @@ Item {
         id: modelsSheet
         objectName: "modelsSheet"
         presented: sheets.vm.modelsViewPresented
+        keepsScreen: false
+        detents: ["medium"]
+        sheetBackground: Colors.systemGroupedBackground
+        content: Component {
+            ModelsView { onDismiss: sheets.vm.modelsViewPresented = false }
+        }
         onDismissed: sheets.vm.modelsViewPresented = false
         onDismissAction: WorkspaceActions.logModelChange(sheets.vm.selectedModel)
     }
@@ -80,7 +93,45 @@ Item {
         id: voicesSheet
         objectName: "voicesSheet"
         presented: sheets.vm.voicesViewPresented
+        keepsScreen: false
+        detents: ["medium"]
+        sheetBackground: Colors.systemGroupedBackground
+        content: Component {
+            VoicesView { onDismiss: sheets.vm.voicesViewPresented = false }
+        }
         onDismissed: sheets.vm.voicesViewPresented = false
+    }
+
+    // The first-run pager over the whole window. No key and no click outside closes it: only its
+    // last page does.
+    Popup {
+        id: onboardingCover
+        objectName: "onboardingCover"
+
+        readonly property bool presented: sheets.vm.onboardingViewPresented
+        readonly property Item screen: coverLoader.item
+
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        padding: 0
+        modal: true
+        focus: true
+        closePolicy: Popup.NoAutoClose
+
+        onPresentedChanged: presented ? open() : close()
+        Component.onCompleted: if (presented) open()
+        onClosed: sheets.vm.onboardingViewPresented = false
+
+        contentItem: Loader {
+            id: coverLoader
+            active: onboardingCover.visible
+            sourceComponent: OnboardingView {
+                onDismiss: sheets.vm.onboardingViewPresented = false
+            }
+        }
     }
 
     // A filled template's prompt replaces the prompt and marks it changed.

@@ -16,12 +16,16 @@ class QmlAppInformation : public QObject, public QmlSingleton<QmlAppInformation>
     Q_PROPERTY(QString osVersion READ osVersion CONSTANT)
     Q_PROPERTY(QString appStoreReviewURL READ appStoreReviewURL CONSTANT)
     Q_PROPERTY(QString appStoreShareURL READ appStoreShareURL CONSTANT)
+    Q_PROPERTY(QString privacyPolicyURL READ privacyPolicyURL CONSTANT)
+    Q_PROPERTY(QString termsOfUseURL READ termsOfUseURL CONSTANT)
 public:
     QString appVersion() const { return AppInformation::appVersion(); }
     QString deviceModelIdentifier() const { return AppInformation::deviceModelIdentifier(); }
     QString osVersion() const { return AppInformation::osVersion(); }
     QString appStoreReviewURL() const { return AppInformation::appStoreReviewURL(); }
     QString appStoreShareURL() const { return AppInformation::appStoreShareURL(); }
+    QString privacyPolicyURL() const { return AppInformation::privacyPolicyURL(); }
+    QString termsOfUseURL() const { return AppInformation::termsOfUseURL(); }
 
     Q_INVOKABLE void requestAppReview() const { AppInformation::requestAppReview(); }
 

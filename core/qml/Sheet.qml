@@ -16,6 +16,8 @@ Popup {
     property var detents: ["large"]
     property string detent: detents.length > 0 ? detents[0] : "large"
     property color sheetBackground: Colors.systemBackground
+    // False: each presentation makes a new screen, and the screen goes when the sheet has closed.
+    property bool keepsScreen: true
 
     signal dismissed()
     signal dismissAction()
@@ -35,7 +37,12 @@ Popup {
     onPresentedChanged: update()
     onContentChanged: update()
     Component.onCompleted: update()
-    onOpened: detent = detents.length > 0 ? detents[0] : "large"
+    onOpened: {
+        detent = detents.length > 0 ? detents[0] : "large"
+        // A menu that opened the sheet may still hold the keyboard as it closes; Escape and Tab
+        // belong to the sheet now.
+        forceActiveFocus()
+    }
     onClosed: {
         if (presented)
             dismissed()
@@ -72,7 +79,7 @@ Popup {
 
     contentItem: Loader {
         id: loader
-        active: sheet.opened || sheet.visible || item !== null
+        active: sheet.opened || sheet.visible || (sheet.keepsScreen && item !== null)
         sourceComponent: sheet.content
     }
 }

@@ -5,7 +5,20 @@
 #include <QLocale>
 #include <QSet>
 
+namespace {
+SpeechSynthesizer::Factory& systemFactory() {
+    static SpeechSynthesizer::Factory factory;
+    return factory;
+}
+} // namespace
+
+void SpeechSynthesizer::setSystemFactory(Factory factory) {
+    systemFactory() = std::move(factory);
+}
+
 std::unique_ptr<SpeechSynthesizer> SpeechSynthesizer::makeSystem(QObject* parent) {
+    if (systemFactory())
+        return systemFactory()(parent);
     return std::make_unique<QtSpeechSynthesizer>(QtSpeechSynthesizer::preferredEngine(), parent);
 }
 

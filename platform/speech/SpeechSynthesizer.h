@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,8 +33,13 @@ public:
         return SpeechVoices::forLanguage(speechVoices(), localeIdentifier);
     }
 
-    // The desktop's synthesizer (QTextToSpeech on the preferred engine).
+    // The desktop's synthesizer (QTextToSpeech on the preferred engine), or what the factory set
+    // below makes. May be called on any thread; the synthesizer belongs to that thread.
     static std::unique_ptr<SpeechSynthesizer> makeSystem(QObject* parent = nullptr);
+    // Replaces the desktop's synthesizer for the whole process (screen tests); empty restores it.
+    // Set it before any screen makes a synthesizer.
+    using Factory = std::function<std::unique_ptr<SpeechSynthesizer>(QObject* parent)>;
+    static void setSystemFactory(Factory factory);
 
 Q_SIGNALS:
     void didStart();

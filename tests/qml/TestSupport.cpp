@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "AIModel.h"
 #include "Console.h"
+#include "FakeSpeech.h"
 #include "Haptics.h"
 #include "LoopbackProviderServer.h"
 #include "PNContent.h"
@@ -10,6 +12,8 @@
 #include "UserDefaults.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -43,10 +47,17 @@ TestSupport* TestSupport::create(QQmlEngine*, QJSEngine*) {
 TestSupport::TestSupport() : m_sandbox(std::make_unique<TestSandbox>()) {
     m_server = std::make_unique<LoopbackProviderServer>();
     m_server->exportRouteEnvironment();
+    // The model picker's status document comes from the loopback server too.
+    qputenv("PENMORIA_STATUS_URL", m_server->url().resolved(QUrl(QStringLiteral("/api/v2/status.json"))).toEncoded());
     Console::setSink([this](const QString& line) {
         m_console.append(line);
         fprintf(stderr, "console: %s\n", qPrintable(line));
     });
+    // Screens speak through the fake engine, and nothing leaves for the real desktop.
+    FakeSpeech::install();
+    for (const char* scheme : {"mailto", "http", "https", "itms-apps"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "openUrl");
+    setMailHandlerInstalled(true);
     // The store and settings now live in the sandbox; start-up runs as the application's does.
     static PenmoriaApp app;
 }
@@ -66,6 +77,26 @@ void TestSupport::setDefaultAnswer(const QString& text, int delayMs) {
 
 void TestSupport::enqueueStatus(const QString& path, int status, const QString& body) {
     m_server->enqueueStatus(path, status, body.toUtf8());
+}
+
+QVariantMap TestSupport::lastRequestJson() const {
+    return m_server->lastRequest().json().toVariantMap();
+}
+
+QString TestSupport::lastRequestPath() const {
+    return m_server->lastRequest().path;
+}
+
+void TestSupport::enqueueStall(const QString& path) {
+    LoopbackProviderServer::Reply reply;
+    reply.contentType = "application/json";
+    reply.ending = LoopbackProviderServer::Ending::Stall;
+    m_server->enqueue(path, reply);
+}
+
+QString TestSupport::modelID(const QString& type) const {
+    const std::optional<ModelType> parsed = ModelTypes::fromRawValue(type);
+    return parsed ? AIModel::resolve(*parsed, false).modelID : QString();
 }
 
 int TestSupport::requestCount() const {
@@ -139,6 +170,69 @@ void TestSupport::removeSetting(const QString& key) {
 
 QVariant TestSupport::setting(const QString& key) const {
     return UserDefaults::standard().value(key);
+}
+
+void TestSupport::setSpeechVoices(const QVariantList& voices) {
+    QList<SpeechVoice> list;
+    for (const QVariant& entry : voices) {
+        const QVariantMap voice = entry.toMap();
+        list.append(SpeechVoice{voice.value(QStringLiteral("identifier")).toString(),
+                                voice.value(QStringLiteral("name")).toString(),
+                                voice.value(QStringLiteral("language")).toString()});
+    }
+    FakeSpeech::setVoices(list);
+}
+
+void TestSupport::setVoiceListingDelay(int delayMs) {
+    FakeSpeech::setListingDelayMs(delayMs);
+}
+
+QVariantList TestSupport::spokenUtterances() const {
+    QVariantList result;
+    for (const FakeSpeech::Spoken& spoken : FakeSpeech::spoken()) {
+        result.append(QVariantMap{{QStringLiteral("text"), spoken.text},
+                                  {QStringLiteral("voice"), spoken.voiceIdentifier},
+                                  {QStringLiteral("rate"), double(spoken.rate)},
+                                  {QStringLiteral("pitch"), double(spoken.pitch)}});
+    }
+    return result;
+}
+
+int TestSupport::speechStopCount() const {
+    return FakeSpeech::stopCount();
+}
+
+void TestSupport::resetSpeech() {
+    FakeSpeech::reset();
+}
+
+void TestSupport::openUrl(const QUrl& url) {
+    m_openedUrls.append(url.toString(QUrl::FullyEncoded));
+}
+
+void TestSupport::setMailHandlerInstalled(bool installed) {
+    // A desktop of our own: its config and data folders are in the sandbox.
+    const QString config = m_sandbox->filePath(QStringLiteral("xdg-config"));
+    const QString data = m_sandbox->filePath(QStringLiteral("xdg-data"));
+    QDir().mkpath(config);
+    QDir().mkpath(data + QStringLiteral("/applications"));
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    qputenv("XDG_CONFIG_DIRS", config.toUtf8());
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    qputenv("XDG_DATA_DIRS", data.toUtf8());
+    const QString entry = data + QStringLiteral("/applications/mail-client.desktop");
+    const QString list = config + QStringLiteral("/mimeapps.list");
+    if (installed) {
+        QFile desktop(entry);
+        if (desktop.open(QIODevice::WriteOnly))
+            desktop.write("[Desktop Entry]\nType=Application\nName=Mail\nExec=true %u\n");
+        QFile mimeapps(list);
+        if (mimeapps.open(QIODevice::WriteOnly))
+            mimeapps.write("[Default Applications]\nx-scheme-handler/mailto=mail-client.desktop\n");
+    } else {
+        QFile::remove(entry);
+        QFile::remove(list);
+    }
 }
 
 QUrl TestSupport::fileUrl(const QString& name) const {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -33,6 +34,13 @@ public:
     Q_INVOKABLE void setDefaultAnswer(const QString& text, int delayMs);
     Q_INVOKABLE void enqueueStatus(const QString& path, int status, const QString& body);
     Q_INVOKABLE int requestCount() const;
+    // The body and the path of the last request the server recorded.
+    Q_INVOKABLE QVariantMap lastRequestJson() const;
+    Q_INVOKABLE QString lastRequestPath() const;
+    // The next request to `path` gets headers and then nothing more, the connection left open.
+    Q_INVOKABLE void enqueueStall(const QString& path);
+    // The provider's model identifier of a catalogue entry, by its type's case name.
+    Q_INVOKABLE QString modelID(const QString& type) const;
     Q_INVOKABLE void clearRequests();
 
     // The answers as the store file holds them, newest first: [{prompt, response}].
@@ -52,6 +60,20 @@ public:
     Q_INVOKABLE void removeSetting(const QString& key);
     Q_INVOKABLE QVariant setting(const QString& key) const;
 
+    // The fake speech engine every screen speaks through: [{identifier, name, language}].
+    Q_INVOKABLE void setSpeechVoices(const QVariantList& voices);
+    Q_INVOKABLE void setVoiceListingDelay(int delayMs);
+    // What was spoken since the last reset: [{text, voice, rate, pitch}].
+    Q_INVOKABLE QVariantList spokenUtterances() const;
+    Q_INVOKABLE int speechStopCount() const;
+    Q_INVOKABLE void resetSpeech();
+
+    // The addresses handed to the desktop to open, oldest first (mailto:, https:...).
+    Q_INVOKABLE QStringList openedUrls() const { return m_openedUrls; }
+    Q_INVOKABLE void clearOpenedUrls() { m_openedUrls.clear(); }
+    // Points the desktop's application folders at the sandbox, with or without a mail client.
+    Q_INVOKABLE void setMailHandlerInstalled(bool installed);
+
     // A path in the sandbox, and what a file there holds.
     Q_INVOKABLE QUrl fileUrl(const QString& name) const;
     Q_INVOKABLE QString fileText(const QUrl& url) const;
@@ -67,4 +89,8 @@ private:
     std::unique_ptr<TestSandbox> m_sandbox;
     std::unique_ptr<LoopbackProviderServer> m_server;
     QStringList m_console;
+    QStringList m_openedUrls;
+
+private Q_SLOTS:
+    void openUrl(const QUrl& url);
 };

@@ -1,0 +1,72 @@
+#include "OpenAIStatusFetch.h"
+
+#include "Console.h"
+#include "ModelPicker.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+OpenAIStatusFetch::OpenAIStatusFetch(QObject* parent) : QObject(parent) {}
+
+OpenAIStatusFetch::~OpenAIStatusFetch() {
+    // Whoever listened may be going too; the cancel is still logged.
+    disconnect(this, &OpenAIStatusFetch::finished, nullptr, nullptr);
+    cancel();
+}
+
+void OpenAIStatusFetch::start(const QUrl& url) {
+    cancel();
+    m_tooLarge = false;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_timeoutMs);
+    QNetworkReply* reply = m_network.get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (received > maxBodySize || total > maxBodySize) {
+            m_tooLarge = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, &OpenAIStatusFetch::onFinished);
+}
+
+void OpenAIStatusFetch::cancel() {
+    if (!m_reply)
+        return;
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    fail(QStringLiteral("cancelled"));
+}
+
+void OpenAIStatusFetch::fail(const QString& description) {
+    Console::print(QStringLiteral("Failed to fetch OpenAI status: ") + description);
+    Q_EMIT finished(std::nullopt);
+}
+
+void OpenAIStatusFetch::onFinished() {
+    QNetworkReply* reply = m_reply;
+    if (!reply)
+        return;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (m_tooLarge) {
+        fail(QStringLiteral("The status document is larger than ") + QString::number(maxBodySize) +
+             QStringLiteral(" bytes."));
+        return;
+    }
+    // An HTTP error status still carries a body, and only the body counts.
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (reply->error() != QNetworkReply::NoError && !answered) {
+        fail(reply->errorString());
+        return;
+    }
+    const ModelPicker::DocumentResult result = ModelPicker::parseStatusDocument(reply->readAll());
+    if (const auto* error = std::get_if<ModelPicker::ParseError>(&result)) {
+        fail(error->description);
+        return;
+    }
+    Q_EMIT finished(std::get<std::optional<QString>>(result));
+}
