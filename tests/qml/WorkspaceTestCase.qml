@@ -26,6 +26,8 @@ TestCase {
     function init() {
         TestSupport.setSetting("hapticFeedback", true)
         TestSupport.setSetting("searchEnabled", false)
+        // The first-run pager covers the workspace only where a test asks for it.
+        TestSupport.setSetting("onboardingPresented", true)
         TestSupport.removeSetting("bubbleColor")
         TestSupport.setDefaultAnswer("Hello **world**", 0)
         TestSupport.clearRequests()

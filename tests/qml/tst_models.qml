@@ -23,7 +23,7 @@ WorkspaceTestCase {
         const sheet = view.sheets.modelsSheet
         tryVerify(() => sheet.opened && sheet.screen !== null && !view.titleMenu.visible)
         const screen = sheet.screen as ModelsView
-        waitForRendering(screen)
+        wait(20)
         return screen
     }
 
