@@ -322,21 +322,14 @@ QList<MarkdownBlock> plainRows(QStringView text) {
 }
 
 bool isSafeUrl(QStringView url) {
+    // A link opens in the desktop's handler for its scheme; only the web and mail are safe to hand
+    // over on one click (smb:, sftp:, file: and custom handlers reach far beyond a browser).
     const QStringView trimmed = url.trimmed();
-    // Without a base address a relative target has nowhere to go (and must not name a local file).
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    if (!scheme.match(trimmed).hasMatch())
-        return false;
-    auto starts = [&](QLatin1StringView prefix) { return trimmed.startsWith(prefix, Qt::CaseInsensitive); };
-    if (starts(QLatin1StringView("data:"))) {
-        for (const char* image : {"data:image/png", "data:image/gif", "data:image/jpeg", "data:image/webp"}) {
-            if (starts(QLatin1StringView(image)))
-                return true;
-        }
-        return false;
+    for (const char* scheme : {"http:", "https:", "mailto:"}) {
+        if (trimmed.startsWith(QLatin1StringView(scheme), Qt::CaseInsensitive))
+            return true;
     }
-    return !starts(QLatin1StringView("javascript:")) && !starts(QLatin1StringView("vbscript:"))
-           && !starts(QLatin1StringView("file:"));
+    return false;
 }
 
 } // namespace MarkdownBlockBuilder

@@ -42,8 +42,7 @@ QString inlineRichText(cmark_node* container, const Style& style);
 // Rows that show `text` as it is, no Markdown read: one paragraph per blank-line-separated chunk.
 QList<MarkdownBlock> plainRows(QStringView text);
 
-// Whether a link target may be opened: an absolute address that is not script, a local file or
-// inline data (cmark-gfm's rule for its safe HTML output).
+// Whether a link target may be opened with one click: http, https and mailto addresses only.
 bool isSafeUrl(QStringView url);
 
 } // namespace MarkdownBlockBuilder

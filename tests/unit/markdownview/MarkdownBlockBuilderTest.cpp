@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         InlineCase{"[file](file:///etc/passwd)", "file"},
         InlineCase{"[data](data:text/html;base64,PHNjcmlwdD4=)", "data"},
         InlineCase{"[relative](docs/readme.md)", "relative"},
+        InlineCase{"[share](smb://host/share)", "share"},
+        InlineCase{"[key](sftp://host/key)", "key"},
+        InlineCase{"[app](myapp:do-something)", "app"},
+        InlineCase{"[png](data:image/png;base64,iVBORw0K)", "png"},
+        InlineCase{"[upper](HTTPS://example.com)", "<a href=\"HTTPS://example.com\" style=\"color:#0a84ff\">upper</a>"},
         InlineCase{"![a cat](https://example.com/cat.png)",
                    "<a href=\"https://example.com/cat.png\" style=\"color:#0a84ff\">a cat</a>"},
         InlineCase{"&lt;b&gt; &amp;", "&lt;b&gt; &amp;"}));
