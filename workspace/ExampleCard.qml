@@ -10,6 +10,8 @@ AbstractButton {
     width: 185
     padding: 16
     Accessible.name: text
+    // A click fills the prompt; the prompt field keeps the keyboard so typing goes on there.
+    focusPolicy: Qt.TabFocus
 
     contentItem: Text {
         text: card.text

@@ -10,6 +10,8 @@ ToolButton {
     required property string symbol
 
     Accessible.name: title
+    // Reachable with Tab, but a click leaves the keyboard where it was.
+    focusPolicy: Qt.TabFocus
     ToolTip.text: title
     ToolTip.visible: hovered
     ToolTip.delay: 600

@@ -31,9 +31,13 @@ WorkspaceTestCase {
 
     function test_cardTapReplacesThePromptAndSendsNothing() {
         typePrompt("something typed before")
+        view.setPromptFocused(true)
+        tryVerify(() => view.isPromptFocused)
         const card = view.chatList.emptyState.cardRepeater.itemAt(3)
         mouseClick(card)
         compare(view.model.prompt, card.text)
+        // Typing goes on in the field.
+        verify(view.isPromptFocused)
         compare(TestSupport.selectionHaptics(), 1)
         wait(100)
         compare(TestSupport.requestCount(), 0)
