@@ -1,6 +1,7 @@
 // The yardstick for cold start and memory: a bare Qt Quick Controls window of the app's size and
 // style, in a program of its own. Prints "frame" at its first frame, then "rss <KiB>" and quits.
-#include <QFile>
+#include "ResidentMemory.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -8,21 +9,6 @@
 #include <QTimer>
 
 #include <cstdio>
-
-namespace {
-
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);

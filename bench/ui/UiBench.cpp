@@ -4,6 +4,7 @@
 #include "LoopbackProviderServer.h"
 #include "PenmoriaVM.h"
 #include "PenmoriaApp.h"
+#include "ResidentMemory.h"
 #include "ScreenDriver.h"
 #include "TestSupport.h"
 
@@ -253,17 +254,6 @@ void printStream(const char* label, const StreamFigures& f) {
                 f.intervalMax, f.intervalsOver33, f.frames, f.guiCpuMs, 1000.0 * f.guiCpuMs / f.pieces,
                 f.renderCpuMs, f.processCpuMs, f.wallMs);
     std::fflush(stdout);
-}
-
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
 }
 
 // A child process: the app's window, "frame" on its first frame, then its resident memory.
