@@ -8,9 +8,7 @@
 Q_IMPORT_QML_PLUGIN(Penmoria_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_MarkdownPlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_TemplatesPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_WorkspacePlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_SettingsPlugin)
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);

@@ -6,9 +6,11 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
-// The workspace's sheets show the history screens: every program that loads the workspace module
-// loads theirs too.
+// The workspace's sheets show the screens of these modules: every program that loads the workspace
+// module loads theirs too, so no program imports them itself.
+Q_IMPORT_QML_PLUGIN(Penmoria_TemplatesPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_HistoryPlugin)
+Q_IMPORT_QML_PLUGIN(Penmoria_SettingsPlugin)
 
 void WorkspaceActions::selectionHaptic() const {
     selectionHapticIfEnabled();

@@ -7,9 +7,7 @@
 
 Q_IMPORT_QML_PLUGIN(Penmoria_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_MarkdownPlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_TemplatesPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_WorkspacePlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_TestSupportPlugin)
 
 // The screens run against the loopback provider server and a temp store, as the application

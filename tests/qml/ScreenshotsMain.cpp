@@ -17,9 +17,7 @@
 Q_IMPORT_QML_PLUGIN(Penmoria_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_MarkdownPlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_TemplatesPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_WorkspacePlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_SettingsPlugin)
 
 namespace {
 
