@@ -65,11 +65,7 @@ ListView {
         streaming: bubble.isResponse && list.view.model.isLoading && index === list.bubbleCount - 1
 
         // A row scrolled out of sight is kept for another: nothing of this one may stay open.
-        ListView.onPooled: {
-            bubble.contextMenu.close()
-            bubble.optionsMenu.close()
-            bubble.sharePopup.close()
-        }
+        ListView.onPooled: bubble.closePopups()
     }
 
     footer: Item {

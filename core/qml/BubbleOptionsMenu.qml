@@ -13,12 +13,14 @@ ThemedMenu {
     required property string bubbleId
     // The message's Markdown item; its text is read when an entry is chosen.
     required property MarkdownItem message
-    required property SharePopup sharePopup
     // The first entry is tinted in the "Options" menu, not in the context menu.
     property bool firstEntryTinted: true
     readonly property bool speaking: actions.isSpeaking
     readonly property bool retryShown: isResponse && actions.canRetry
     readonly property alias exportMenu: exportMenu
+
+    // "Share" was chosen: the bubble opens its share popup.
+    signal shareRequested()
 
     MenuEntry {
         objectName: "speakEntry"
@@ -38,7 +40,7 @@ ThemedMenu {
         objectName: "shareEntry"
         text: "Share"
         symbol: "square.and.arrow.up"
-        onTriggered: menu.sharePopup.open()
+        onTriggered: menu.shareRequested()
     }
     ThemedMenu {
         id: exportMenu

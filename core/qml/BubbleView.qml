@@ -45,9 +45,48 @@ RowLayout {
     readonly property color tintColor: ThemeColor.colors[themeColor]
     readonly property color tintBackground: ThemeColor.backgroundColors[themeColor]
     readonly property alias markdown: markdown
-    readonly property alias contextMenu: contextMenu
-    readonly property alias optionsMenu: optionsMenu
-    readonly property alias sharePopup: sharePopup
+    // The two menus and the share popup are most of what a bubble would cost to make, and few
+    // bubbles ever open them: each is made on its first opening (null until then) and kept.
+    readonly property alias contextMenu: popups.contextMenu
+    readonly property alias optionsMenu: popups.optionsMenu
+    readonly property alias sharePopup: popups.sharePopup
+
+    function makeContextMenu(): BubbleOptionsMenu {
+        if (!popups.contextMenu)
+            popups.contextMenu = menuComponent.createObject(body, {
+                parent: body,
+                firstEntryTinted: Qt.binding(() => bubbleView.contextFirstEntryTinted)
+            }) as BubbleOptionsMenu
+        return popups.contextMenu
+    }
+    function makeOptionsMenu(): BubbleOptionsMenu {
+        if (!popups.optionsMenu)
+            popups.optionsMenu = menuComponent.createObject(optionsButton, { parent: optionsButton, firstEntryTinted: true }) as BubbleOptionsMenu
+        return popups.optionsMenu
+    }
+    function makeSharePopup(): SharePopup {
+        if (!popups.sharePopup)
+            popups.sharePopup = sharePopupComponent.createObject(body) as SharePopup
+        return popups.sharePopup
+    }
+    function openContextMenu() {
+        makeContextMenu().popup()
+    }
+    function openOptionsMenu() {
+        makeOptionsMenu().popup(optionsButton, 0, optionsButton.height)
+    }
+    function openSharePopup() {
+        makeSharePopup().open()
+    }
+    // Whatever of this bubble is open closes (a list reusing the bubble for another row).
+    function closePopups() {
+        if (popups.contextMenu)
+            popups.contextMenu.close()
+        if (popups.optionsMenu)
+            popups.optionsMenu.close()
+        if (popups.sharePopup)
+            popups.sharePopup.close()
+    }
 
     spacing: 32
 
@@ -100,22 +139,13 @@ RowLayout {
 
         TapHandler {
             acceptedButtons: Qt.RightButton
-            onTapped: contextMenu.popup()
+            onTapped: bubbleView.openContextMenu()
         }
         TapHandler {
             acceptedDevices: PointerDevice.TouchScreen
-            onLongPressed: contextMenu.popup()
+            onLongPressed: bubbleView.openContextMenu()
         }
 
-        BubbleOptionsMenu {
-            id: contextMenu
-            actions: bubbleView.actions
-            isResponse: bubbleView.isResponse
-            bubbleId: bubbleView.bubbleId
-            message: markdown
-            sharePopup: sharePopup
-            firstEntryTinted: bubbleView.contextFirstEntryTinted
-        }
     }
 
     ToolButton {
@@ -130,7 +160,7 @@ RowLayout {
         ToolTip.text: "Options"
         ToolTip.visible: hovered
         ToolTip.delay: 600
-        onClicked: optionsMenu.popup(optionsButton, 0, optionsButton.height)
+        onClicked: bubbleView.openOptionsMenu()
         background: Rectangle {
             radius: width / 2
             color: optionsButton.hovered ? Colors.secondarySystemBackground : "transparent"
@@ -140,24 +170,34 @@ RowLayout {
             imageScale: "large"
             color: bubbleView.tintColor
         }
+    }
 
+    QtObject {
+        id: popups
+        property BubbleOptionsMenu contextMenu: null
+        property BubbleOptionsMenu optionsMenu: null
+        property SharePopup sharePopup: null
+    }
+
+    Component {
+        id: menuComponent
         BubbleOptionsMenu {
-            id: optionsMenu
             actions: bubbleView.actions
             isResponse: bubbleView.isResponse
             bubbleId: bubbleView.bubbleId
             message: markdown
-            sharePopup: sharePopup
-            firstEntryTinted: true
+            onShareRequested: bubbleView.openSharePopup()
         }
     }
 
-    SharePopup {
-        id: sharePopup
-        actions: bubbleView.actions
-        message: markdown
-        parent: body
-        x: body.width - width - 8
-        y: 8
+    Component {
+        id: sharePopupComponent
+        SharePopup {
+            actions: bubbleView.actions
+            message: markdown
+            parent: body
+            x: body.width - width - 8
+            y: 8
+        }
     }
 }

@@ -49,10 +49,18 @@ TestCase {
 
     // Clicks the button that opens `menu` and waits until it is drawn open.
     function openMenu(button, menu) {
-        mouseClick(button)
+        if (button)
+            mouseClick(button)
         tryVerify(() => menu.opened)
         waitForRendering(menu.contentItem)
         return menu
+    }
+
+    // Clicks a bubble's "Options" button; its menu is made by that first click.
+    function openOptionsMenu(bubble) {
+        mouseClick(findChild(bubble, "optionsButton"))
+        verify(bubble.optionsMenu)
+        return openMenu(null, bubble.optionsMenu)
     }
 
     // The entry of a menu with this objectName.

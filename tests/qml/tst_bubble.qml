@@ -75,9 +75,9 @@ TestCase {
         waitForRendering(page)
         verify(!findChild(page.prompt, "optionsButton").visible)
         verify(findChild(page.answer, "optionsButton").visible)
-        for (const menu of [page.answer.optionsMenu, page.answer.contextMenu, page.prompt.contextMenu])
+        for (const menu of [page.answer.makeOptionsMenu(), page.answer.makeContextMenu(), page.prompt.makeContextMenu()])
             compare(entryTexts(menu), ["Speak", "Copy", "Share", "Export"])
-        const retry = entry(page.answer.optionsMenu, "retryEntry")
+        const retry = entry(page.answer.makeOptionsMenu(), "retryEntry")
         verify(!retry.enabled)
     }
 
@@ -102,13 +102,15 @@ TestCase {
     function test_copyAndShareUseThePlainText() {
         const page = createTemporaryObject(bubbleComponent, testCase)
         waitForRendering(page)
-        entry(page.prompt.contextMenu, "copyEntry").triggered()
+        entry(page.prompt.makeContextMenu(), "copyEntry").triggered()
         compare(TestSupport.clipboardText(), "Say hello")
         compare(TestSupport.selectionHaptics(), 1)
         TestSupport.setClipboardText("")
         const shared = signalSpy.createObject(testCase, { target: page.actions, signalName: "shared" })
-        page.prompt.sharePopup.open()
-        tryVerify(() => page.prompt.sharePopup.opened)
+        // "Share" in the menu opens the bubble's share popup.
+        compare(page.prompt.sharePopup, null)
+        entry(page.prompt.contextMenu, "shareEntry").triggered()
+        tryVerify(() => page.prompt.sharePopup && page.prompt.sharePopup.opened)
         mouseClick(findChild(page.prompt.sharePopup.contentItem, "shareCopy"))
         tryCompare(shared, "count", 1)
         compare(TestSupport.clipboardText(), "Say hello")

@@ -21,7 +21,7 @@ WorkspaceTestCase {
         send("Write a welcome message for a new app user.")
         waitForAnswer()
 
-        const menu = openMenu(findChild(bubble(1), "optionsButton"), bubble(1).optionsMenu)
+        const menu = openOptionsMenu(bubble(1))
         openMenu(menu.itemAt(4), menu.exportMenu) // "Export" opens its submenu
         compare(shownEntries(menu.exportMenu), ["Markdown", "Rich Text", "PDF", "Plain Text"])
         mouseClick(menuEntry(menu.exportMenu, data.entry))

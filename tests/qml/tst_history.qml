@@ -132,13 +132,13 @@ WorkspaceTestCase {
 
         // The answer's "Options" menu: no "Retry"; Copy puts the plain text on the clipboard.
         const answer = detail.responseBubble
-        let menu = openMenu(findChild(answer, "optionsButton"), answer.optionsMenu)
+        let menu = openOptionsMenu(answer)
         compare(shownEntries(menu), ["Speak", "Copy", "Share", "Export"])
         mouseClick(menuEntry(menu, "copyEntry"))
         compare(TestSupport.clipboardText(), "Title\n\nSome bold words.")
 
         // Each bubble has its own pending export.
-        menu = openMenu(findChild(answer, "optionsButton"), answer.optionsMenu)
+        menu = openOptionsMenu(answer)
         openMenu(menu.itemAt(4), menu.exportMenu)
         mouseClick(menuEntry(menu.exportMenu, "exportPDF"))
         verify(answer.bubbleActions.fileExporterPresented)

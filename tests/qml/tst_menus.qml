@@ -160,8 +160,9 @@ WorkspaceTestCase {
         waitForAnswer()
         const requests = TestSupport.requestCount()
         // The second prompt follows an answer: a hidden "Retry" there would send that answer.
-        const menu = bubble(2).contextMenu
+        compare(bubble(2).contextMenu, null) // made when first opened
         mouseClick(findChild(bubble(2), "bubbleBody"), 20, 10, Qt.RightButton)
+        const menu = bubble(2).contextMenu
         tryVerify(() => menu.opened)
         compare(keyboardReachable(menu), ["Speak", "Copy", "Share", "Export"])
         for (let i = 0; i < menu.count; ++i)
@@ -173,7 +174,7 @@ WorkspaceTestCase {
 
         // An answer's menu reaches "Retry".
         menu.close()
-        const answerMenu = openMenu(findChild(bubble(3), "optionsButton"), bubble(3).optionsMenu)
+        const answerMenu = openOptionsMenu(bubble(3))
         compare(keyboardReachable(answerMenu), ["Speak", "Copy", "Share", "Export", "Retry"])
         answerMenu.close()
     }

@@ -46,8 +46,8 @@ WorkspaceTestCase {
         waitForAnswer()
         verify(!findChild(bubble(0), "optionsButton").visible)
         verify(findChild(bubble(1), "optionsButton").visible)
-        verify(!menuEntry(bubble(0).contextMenu, "retryEntry").shown)
-        verify(menuEntry(bubble(1).contextMenu, "retryEntry").shown)
+        verify(!menuEntry(bubble(0).makeContextMenu(), "retryEntry").shown)
+        verify(menuEntry(bubble(1).makeContextMenu(), "retryEntry").shown)
         // The context menu opens on a right-click.
         mouseClick(findChild(bubble(0), "bubbleBody"), 20, 10, Qt.RightButton)
         tryVerify(() => bubble(0).contextMenu.opened)
@@ -58,7 +58,7 @@ WorkspaceTestCase {
         TestSupport.setDefaultAnswer("Some **bold** and *soft* words", 0)
         send("Paraphrase this sentence: The sky was painted with colors.")
         waitForAnswer()
-        const menu = openMenu(findChild(bubble(1), "optionsButton"), bubble(1).optionsMenu)
+        const menu = openOptionsMenu(bubble(1))
         mouseClick(menuEntry(menu, "copyEntry"))
         tryVerify(() => TestSupport.clipboardText() === "Some bold and soft words")
     }
