@@ -5,7 +5,10 @@ namespace ImageAssets {
 QStringList names() {
     return {QStringLiteral("appIconPreview"), QStringLiteral("openai"), QStringLiteral("xai"),
             QStringLiteral("grok"),           QStringLiteral("anthropic"), QStringLiteral("gemini"),
-            QStringLiteral("google")};
+            QStringLiteral("google"),
+            // The onboarding pages' pictures, drawn white for the accent circle.
+            QStringLiteral("onboardingDraft"), QStringLiteral("onboardingPolish"), QStringLiteral("onboardingSearch"),
+            QStringLiteral("onboardingTemplates"), QStringLiteral("onboardingFinish")};
 }
 
 bool contains(const QString& name) {

@@ -18,12 +18,15 @@ Page {
 
     signal dismiss()
 
+    // Seen once its last page closes it; a pager that goes with the application (quit while it is
+    // up) is shown again at the next launch.
     OnboardingPager {
         id: pager
-        onDismissRequested: view.dismiss()
+        onDismissRequested: {
+            pager.markOnboardingPresented()
+            view.dismiss()
+        }
     }
-
-    Component.onDestruction: pager.markOnboardingPresented()
 
     background: BackgroundGradientHeader {
         background: Colors.systemGroupedBackground

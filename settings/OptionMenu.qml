@@ -18,7 +18,7 @@ ThemedMenu {
         delegate: MenuEntry {
             required property int index
             required property string modelData
-            objectName: menu.entryName + index
+            objectName: (menu ? menu.entryName : "") + index
             text: modelData
             checkable: true
             checked: menu.checkedIndex === index

@@ -94,6 +94,26 @@ Page {
                         vm.hapticsEnabled = checked
                         checked = Qt.binding(() => vm.hapticsEnabled)
                     }
+                    // The switch style tinted with the accent colour when on.
+                    indicator: Rectangle {
+                        implicitWidth: 50
+                        implicitHeight: 30
+                        x: hapticsSwitch.leftPadding
+                        y: (hapticsSwitch.height - height) / 2
+                        radius: height / 2
+                        color: hapticsSwitch.checked ? Colors.accentBlue : (Colors.dark ? "#39393d" : "#e0e0e3")
+                        Rectangle {
+                            x: hapticsSwitch.checked ? parent.width - width - 2 : 2
+                            y: 2
+                            width: parent.height - 4
+                            height: width
+                            radius: width / 2
+                            color: "white"
+                            border.width: 1
+                            border.color: Qt.rgba(0, 0, 0, 0.08)
+                            Behavior on x { NumberAnimation { duration: 120 } }
+                        }
+                    }
                 }
             }
             SettingRow {

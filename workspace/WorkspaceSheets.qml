@@ -127,8 +127,11 @@ Item {
 
         contentItem: Loader {
             id: coverLoader
+            // The pager's button holds the keyboard, not the prompt underneath.
+            focus: true
             active: onboardingCover.visible
             sourceComponent: OnboardingView {
+                focus: true
                 onDismiss: sheets.vm.onboardingViewPresented = false
             }
         }

@@ -33,9 +33,16 @@ TestCase {
         TestSupport.clearRequests()
         TestSupport.clearConsole()
         TestSupport.resetHaptics()
+        prepareTest()
+        createView()
+        waitForRendering(view)
+    }
+
+    // A new workspace screen, as a launch shows it.
+    function createView() {
         view = createTemporaryObject(viewComponent, testCase)
         verify(view)
-        waitForRendering(view)
+        return view
     }
 
     function cleanup() {
@@ -45,7 +52,12 @@ TestCase {
             view = null
         }
         wait(50)
+        finishTest()
     }
+
+    // A test file's own settings, made before each test's screen, and undone after it.
+    function prepareTest() {}
+    function finishTest() {}
 
     // Clicks the button that opens `menu` and waits until it is drawn open.
     function openMenu(button, menu) {
