@@ -53,9 +53,14 @@ PenmoriaVM::PenmoriaVM(QObject* parent) : QObject(parent) {
     connect(&m_exporter, &MessageExporter::fileTypeChanged, this, &PenmoriaVM::exportingFileTypeChanged);
     connect(&m_exporter, &MessageExporter::documentChanged, this, &PenmoriaVM::exportingDocumentChanged);
     connect(&m_exporter, &MessageExporter::presentedChanged, this, &PenmoriaVM::fileExporterPresentedChanged);
+    // Quitting (the window's close, SIGTERM) ends the event loop before the request could finish.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &PenmoriaVM::endRunningAnswer);
 }
 
-PenmoriaVM::~PenmoriaVM() = default;
+PenmoriaVM::~PenmoriaVM() {
+    endRunningAnswer();
+}
 
 ObjectContext& PenmoriaVM::viewContext() {
     return m_viewContext ? *m_viewContext : PersistenceController::shared().viewContext();
@@ -114,6 +119,8 @@ QCoro::Task<> PenmoriaVM::generateResponse(ChatProvider* provider) {
     }
     const ChatBubblePtr bubble = m_chatBubbles.last();
     m_clearedAnswerText.clear();
+    m_answerBubble = bubble;
+    m_answerProvider = chatProvider;
     // Only the answer's row is redrawn as pieces arrive; a cleared chat no longer lists it.
     const QMetaObject::Connection redraw = connect(chatProvider, &ChatProvider::responseChanged, this, [this, bubble] {
         m_chatBubbles.textChanged(m_chatBubbles.rowOf(bubble.get()));
@@ -125,6 +132,11 @@ QCoro::Task<> PenmoriaVM::generateResponse(ChatProvider* provider) {
     if (!self)
         co_return;
     disconnect(redraw);
+    if (m_answerBubble != bubble) { // saved already, as the screen went away
+        stopGenerating();
+        co_return;
+    }
+    m_answerBubble.reset();
     const QString answer = m_clearedAnswerText + (chatProvider ? chatProvider->response() : QString());
     m_clearedAnswerText.clear();
     if (!answer.isEmpty()) {
@@ -143,14 +155,34 @@ void PenmoriaVM::stopGenerating() {
     setDidFinishGeneratingBubble(true);
 }
 
-void PenmoriaVM::saveResponse(const QString& answer) {
+std::optional<StoreError> PenmoriaVM::insertAndSave(const QString& answer) {
     ObjectContext& context = viewContext();
     const PNContentPtr record = context.insert<PNContent>();
     record->setId(QUuid::createUuid());
     record->setPrompt(m_prompt);
     record->setResponse(answer);
     record->setCreatedAt(QDateTime::currentDateTime());
-    const std::optional<StoreError> error = context.save();
+    return context.save();
+}
+
+void PenmoriaVM::endRunningAnswer() {
+    if (!m_answerBubble)
+        return;
+    // The bubble shares the provider's text; a cleared chat keeps the earlier part apart.
+    const QString answer = m_clearedAnswerText + m_answerBubble->text;
+    m_answerBubble.reset();
+    m_clearedAnswerText.clear();
+    if (m_answerProvider)
+        m_answerProvider->cancelStreamTask();
+    if (answer.isEmpty())
+        return;
+    // No next turn may come: the outcome is printed now.
+    const std::optional<StoreError> error = insertAndSave(answer);
+    Console::print(error ? error->description() : QStringLiteral("\u2705 Saved Response"));
+}
+
+void PenmoriaVM::saveResponse(const QString& answer) {
+    const std::optional<StoreError> error = insertAndSave(answer);
     // The outcome is handled on the next turn, after the request has stopped loading.
     QTimer::singleShot(0, this, [this, error] {
         if (error) {
@@ -223,6 +255,8 @@ void PenmoriaVM::clearChat(ChatProvider* provider) {
         if (m_isLoading)
             m_clearedAnswerText += provider->response();
         provider->setResponse(QString());
+        if (m_answerBubble)
+            m_answerBubble->text.clear();
     }
     m_chatBubbles.clear();
 }

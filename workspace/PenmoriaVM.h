@@ -4,6 +4,7 @@
 #include "ChatBubbleListModel.h"
 #include "ExporterTextDocument.h"
 #include "MessageExporter.h"
+#include "StoreError.h"
 #include "TextImport.h"
 #include "ThemeColor.h"
 
@@ -106,6 +107,9 @@ public:
     Q_INVOKABLE void retryGeneration(QObject* provider);
     Q_INVOKABLE void stopGenerating();
     void saveResponse(const QString& answer);
+    // The screen goes away or the application quits while an answer streams: the request stops
+    // and what had arrived is saved now, before the view model is gone. Nothing when idle.
+    void endRunningAnswer();
     void appendBubble(const QString& text, bool isResponse);
     Q_INVOKABLE void copyText(const QString& text);
     Q_INVOKABLE void regenerate(const QString& bubbleId, QObject* provider);
@@ -225,6 +229,7 @@ Q_SIGNALS:
     void importFailedChanged();
 
 private:
+    std::optional<StoreError> insertAndSave(const QString& answer);
     static ChatProvider* providerFrom(QObject* object);
     void setIsLoading(bool value);
     void setDidFinishGeneratingBubble(bool value);
@@ -259,4 +264,8 @@ private:
     // Text of the running answer that "Clear Chat" took out of the provider's response; it is
     // still part of the answer that is saved.
     QString m_clearedAnswerText;
+    // The running answer's bubble, which holds all of its text that is still shown, and its service;
+    // none once the answer has been saved or dropped.
+    ChatBubblePtr m_answerBubble;
+    QPointer<ChatProvider> m_answerProvider;
 };

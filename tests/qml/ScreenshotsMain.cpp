@@ -1,6 +1,7 @@
 // Renders the main states of the workspace offscreen to PNG files (scripts/screenshots).
 #include "Colors.h"
 #include "ScreenDriver.h"
+#include "StaticQmlModules.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -10,14 +11,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Penmoria_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_CorePlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_MarkdownPlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_WorkspacePlugin)
 
 namespace {
 

@@ -432,6 +432,37 @@ TEST_F(PenmoriaVMTest, clearWhileStreamingEmptiesTheChatAndStillSavesTheWholeAns
     EXPECT_EQ(records().first()->prompt(), QString()); // the field as it was at the save
 }
 
+// The screen goes away (window closed, application quitting) while an answer streams: what had
+// arrived is saved at once and only once, also after "Clear Chat" took it off the screen.
+TEST_F(PenmoriaVMTest, viewModelGoingAwayMidAnswerSavesWhatHadArrived) {
+    for (const bool clearedFirst : {false, true}) {
+        SCOPED_TRACE(clearedFirst ? "cleared from the chat first" : "shown in the chat");
+        const qsizetype before = records().size();
+        server.enqueueStream(chatPath, Server::chatCompletionEvents({QStringLiteral("Partial"), QStringLiteral(" more")}).mid(0, 2),
+                             0, Server::Ending::Stall);
+        auto leaving = std::make_unique<PenmoriaVM>();
+        leaving->setViewContext(&store.viewContext());
+        leaving->setPrompt(QStringLiteral("Tell me"));
+        leaving->sendPrompt(&provider);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !provider.response().isEmpty(); }, 5000));
+        const QString arrived = provider.response();
+        if (clearedFirst)
+            leaving->clearChat(&provider);
+        const std::shared_ptr<StreamTask> task = provider.streamTask();
+        leaving.reset();
+
+        EXPECT_TRUE(task->isCancelled());
+        ASSERT_EQ(records().size(), before + 1);
+        EXPECT_EQ(records().first()->response(), arrived);
+        EXPECT_EQ(records().first()->prompt(), clearedFirst ? QString() : QStringLiteral("Tell me"));
+        EXPECT_TRUE(console.contains(QStringLiteral("\u2705 Saved Response")));
+        // The request's own end finds the view model gone and saves nothing more.
+        ASSERT_TRUE(QTest::qWaitFor([&task] { return task->isFinished(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(records().size(), before + 1);
+    }
+}
+
 TEST_F(PenmoriaVMTest, appOpenIsHandledOncePerLaunchAndPresentsOnboardingLater) {
     UserDefaults::standard().setValue(PenmoriaVM::appOpenCountKey, 4);
     UserDefaults::standard().setValue(PenmoriaVM::firstAppOpenKey, false);

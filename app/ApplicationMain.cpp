@@ -1,0 +1,31 @@
+#include "ApplicationMain.h"
+
+#include "PenmoriaApp.h"
+#include "StaticQmlModules.h"
+#include "TerminationSignals.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+
+int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicationEngine&)>& loaded) {
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Penmoria"));
+    QGuiApplication::setApplicationName(QStringLiteral("Penmoria"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(PENMORIA_VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // A termination signal quits like the window's close, so a streaming answer is saved.
+    TerminationSignals::install();
+
+    PenmoriaApp penmoria;
+
+    QQmlApplicationEngine engine;
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml")));
+    if (loaded && !engine.rootObjects().isEmpty())
+        loaded(engine);
+    return QGuiApplication::exec();
+}
