@@ -13,6 +13,13 @@ ThemedMenu {
 
     title: "Bubble Color"
 
+    // The picker's title heads the options; it takes neither the keyboard nor a click.
+    MenuEntry {
+        objectName: "bubbleColorPickerTitle"
+        text: "Choose Color"
+        enabled: false
+    }
+
     Instantiator {
         model: ThemeColor.labels
         delegate: MenuEntry {
@@ -26,7 +33,7 @@ ThemedMenu {
             checked: menu.view.model.themeColor === index
             onTriggered: menu.view.model.themeColor = index
         }
-        onObjectAdded: (index, object) => menu.insertItem(index, object)
+        onObjectAdded: (index, object) => menu.insertItem(index + 1, object)
         onObjectRemoved: (index, object) => menu.removeItem(object)
     }
 }

@@ -126,6 +126,34 @@ WorkspaceTestCase {
         compare(TestSupport.selectionHaptics(), 1) // the send only
     }
 
+    // The picker's title heads the colours; the keyboard walks the colours only.
+    function test_bubbleColorPickerHasItsTitle() {
+        const menu = openTitleMenu()
+        const colorMenu = menu.bubbleColorMenu
+        let entry = null
+        for (let i = 0; i < menu.count; ++i) {
+            if (menu.itemAt(i).subMenu === colorMenu)
+                entry = menu.itemAt(i)
+        }
+        mouseClick(entry)
+        tryVerify(() => colorMenu.opened)
+        waitForRendering(colorMenu.contentItem)
+        const title = colorMenu.itemAt(0)
+        compare(title.objectName, "bubbleColorPickerTitle")
+        compare(title.text, "Choose Color")
+        verify(title.visible && title.height > 0)
+        verify(!title.enabled)
+        verify(title.y < menuEntry(colorMenu, "bubbleColorOption_standard").y)
+        compare(colorMenu.count, ThemeColor.labels.length + 1)
+        const reached = keyboardReachable(colorMenu)
+        compare(reached.slice().sort(), ThemeColor.labels.slice().sort())
+        mouseClick(title)
+        verify(colorMenu.opened)
+        compare(TestSupport.setting("bubbleColor"), undefined)
+        colorMenu.close()
+        menu.close()
+    }
+
     // A hidden entry can be neither reached with the keyboard nor triggered from it.
     function test_keyboardReachesOnlyShownTitleEntries() {
         let menu = openTitleMenu()
