@@ -34,6 +34,12 @@ const char* kAnswer =
     "- [ ] Visit a shelter this weekend\n\n"
     "> Adopt, don't shop. See [the guide](https://example.com/adopt).\n";
 
+const char* kWorldAnswer =
+    "Hello in two languages \xF0\x9F\x91\x8B\xF0\x9F\x8C\x8F\n\n"
+    "- Korean: \xEC\x95\x88\xEB\x85\x95\xED\x95\x98\xEC\x84\xB8\xEC\x9A\x94 (annyeonghaseyo) \xF0\x9F\x87\xB0\xF0\x9F\x87\xB7\n"
+    "- Chinese: \xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C (n\xC7\x90 h\xC7\x8Eo, sh\xC3\xACji\xC3\xA8) \xF0\x9F\x8E\x89\n\n"
+    "**\xE6\xBC\xA2\xE5\xAD\x97** and **\xED\x95\x9C\xEA\xB8\x80** in bold, `\xE4\xBB\xA3\xE7\xA0\x81` in code \xE2\x9C\x85\n";
+
 class Shooter : public ScreenDriver {
 public:
     Shooter(QQuickWindow* window, QQuickItem* view, QString dir)
@@ -62,6 +68,8 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(dir);
     TestSupport::start();
     TestSupport* support = TestSupport::instance();
+    // The workspace itself, not the first-run pager over it.
+    support->setSetting(QStringLiteral("onboardingPresented"), true);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -83,14 +91,29 @@ int main(int argc, char* argv[]) {
     shooter.shoot(QStringLiteral("input-bar-search-on"));
     shooter.eval(QStringLiteral("model.searchEnabled = false"));
 
-    support->setDefaultAnswer(QString::fromUtf8(kAnswer), 2);
-    shooter.eval(QStringLiteral("model.prompt = 'Create a table comparing dogs and cats.'; model.sendPrompt(chatProvider)"));
-    shooter.waitUntil(QStringLiteral("!model.isLoading && model.chatBubbles.count === 2"), 15000, 20);
+    // Sends `prompt`, answered with `answer`, and waits until the answer has been shown.
+    const auto answered = [&](const char* answer, const QString& prompt) {
+        support->setDefaultAnswer(QString::fromUtf8(answer), 2);
+        const int bubbles = shooter.eval(QStringLiteral("model.chatBubbles.count")).toInt() + 2;
+        shooter.eval(QStringLiteral("model.prompt = '%1'; model.sendPrompt(chatProvider)").arg(prompt));
+        shooter.waitUntil(QStringLiteral("!model.isLoading && model.chatBubbles.count === %1").arg(bubbles), 15000, 20);
+    };
+    answered(kAnswer, QStringLiteral("Create a table comparing dogs and cats."));
     shooter.shoot(QStringLiteral("streamed-answer"));
 
     shooter.eval(QStringLiteral("titleMenu.open()"));
     shooter.shoot(QStringLiteral("title-menu"));
-    shooter.eval(QStringLiteral("titleMenu.close()"));
+    // The colour picker, reached from the keyboard.
+    shooter.eval(QStringLiteral("for (let i = 0; i < titleMenu.count; ++i) if (titleMenu.itemAt(i).subMenu === "
+                               "titleMenu.bubbleColorMenu) titleMenu.currentIndex = i"));
+    QTest::keyClick(window, Qt::Key_Right);
+    shooter.shoot(QStringLiteral("title-menu-colors"));
+    shooter.eval(QStringLiteral("titleMenu.bubbleColorMenu.close(); titleMenu.close()"));
+
+    // Emoji, Korean and Chinese draw with the colour emoji and CJK fonts, not as empty boxes.
+    answered(kWorldAnswer, QStringLiteral("Say hello in Korean and Chinese."));
+    shooter.eval(QStringLiteral("chatList.scrollToBottom()"));
+    shooter.shoot(QStringLiteral("answer-emoji-cjk"));
 
     support->enqueueStatus(QString(), 503, QStringLiteral("{\"error\":\"upstream overloaded\"}"));
     shooter.eval(QStringLiteral("model.prompt = 'Write a haiku about a sunny beach day.'; model.sendPrompt(chatProvider)"));
