@@ -5,6 +5,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+Q_IMPORT_QML_PLUGIN(Penmoria_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_MarkdownPlugin)
 Q_IMPORT_QML_PLUGIN(Penmoria_WorkspacePlugin)
