@@ -7,8 +7,10 @@ import Penmoria.Core
 ColumnLayout {
     spacing: 20
 
+    // The labels fill the width and centre their text: a layout grows only as far as its widest
+    // filling child lets it, and the block must take the row's whole width to sit in its middle.
     ColumnLayout {
-        Layout.alignment: Qt.AlignHCenter
+        Layout.fillWidth: true
         spacing: 6
         AssetImage {
             Layout.alignment: Qt.AlignHCenter
@@ -18,7 +20,8 @@ ColumnLayout {
         }
         Label {
             objectName: "versionLabel"
-            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
             text: "v" + AppInformation.appVersion
             textFormat: Text.PlainText
             font.pixelSize: Fonts.appFootnote.pixelSize
@@ -26,10 +29,12 @@ ColumnLayout {
         }
     }
     ColumnLayout {
-        Layout.alignment: Qt.AlignHCenter
+        Layout.fillWidth: true
         spacing: 6
         Label {
-            Layout.alignment: Qt.AlignHCenter
+            objectName: "makerLine"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
             text: "Made in the 🇺🇸 by"
             textFormat: Text.PlainText
             font.pixelSize: Fonts.appSubheadline.pixelSize
@@ -37,7 +42,8 @@ ColumnLayout {
             color: Colors.secondaryLabel
         }
         Label {
-            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
             text: "Brightfen Software"
             textFormat: Text.PlainText
             font.pixelSize: Fonts.appSubheadline.pixelSize

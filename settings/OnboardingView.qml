@@ -65,6 +65,24 @@ Page {
             from: 0
             to: pager.lastSelection
             value: pager.selection
+            // In the pager's accent colour.
+            background: Rectangle {
+                implicitWidth: 160
+                implicitHeight: 4
+                radius: 2
+                color: Qt.alpha(Colors.accentBlue, 0.2)
+            }
+            contentItem: Item {
+                implicitWidth: 160
+                implicitHeight: 4
+                Rectangle {
+                    objectName: "progressFill"
+                    width: progressBar.visualPosition * parent.width
+                    height: parent.height
+                    radius: 2
+                    color: Colors.accentBlue
+                }
+            }
         }
     }
 

@@ -1,4 +1,5 @@
-// Renders the main states of the workspace offscreen to PNG files (scripts/screenshots).
+// Renders the main states of the workspace, the first-run pager and the settings offscreen to PNG
+// files (scripts/screenshots).
 #include "Colors.h"
 #include "ScreenDriver.h"
 #include "StaticQmlModules.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -85,6 +87,24 @@ int main(int argc, char* argv[]) {
         return 1;
     Shooter shooter(window, view, dir);
 
+    // The first-run pager, brought up over the workspace and led to its end.
+    QVariantList voices;
+    for (const char* voice : {"en-GB Brian", "en-US Ava", "fr-FR Céline"}) {
+        const QStringList parts = QString::fromUtf8(voice).split(QLatin1Char(' '));
+        voices.append(QVariantMap{{QStringLiteral("identifier"), parts.join(QLatin1Char('.'))},
+                                  {QStringLiteral("name"), parts.at(1)},
+                                  {QStringLiteral("language"), parts.at(0)}});
+    }
+    support->setSpeechVoices(voices);
+    shooter.eval(QStringLiteral("model.onboardingViewPresented = true"));
+    shooter.waitUntil(QStringLiteral("sheets.onboardingCover.opened"), 5000, 20);
+    for (const auto& [page, name] : {std::pair{0, "first"}, std::pair{2, "middle"}, std::pair{5, "last"}}) {
+        shooter.eval(QStringLiteral("sheets.onboardingCover.screen.pager.selection = ") + QString::number(page));
+        shooter.shoot(QStringLiteral("onboarding-%1-page").arg(QString::fromLatin1(name)));
+    }
+    shooter.eval(QStringLiteral("sheets.onboardingCover.screen.pager.advance()"));
+    shooter.waitUntil(QStringLiteral("!sheets.onboardingCover.visible"), 5000, 20);
+
     shooter.shoot(QStringLiteral("empty-chat"));
 
     shooter.eval(QStringLiteral("model.searchEnabled = true; model.prompt = ''"));
@@ -126,5 +146,25 @@ int main(int argc, char* argv[]) {
     shooter.shoot(QStringLiteral("streamed-answer-dark"));
     shooter.eval(QStringLiteral("model.clearChat(chatProvider)"));
     shooter.shoot(QStringLiteral("empty-chat-dark"));
+
+    // The settings and the sheets they open.
+    shooter.eval(QStringLiteral("model.settingsViewPresented = true"));
+    shooter.waitUntil(QStringLiteral("sheets.settingsSheet.opened"), 5000, 20);
+    shooter.shoot(QStringLiteral("settings-dark"));
+    AppearanceMonitor::shared().setForcedAppearance(Appearance::light);
+    shooter.shoot(QStringLiteral("settings"));
+    shooter.eval(QStringLiteral("(f => f.contentY = f.contentHeight - f.height)(sheets.settingsSheet.screen.contentChildren[0])"));
+    shooter.shoot(QStringLiteral("settings-end"));
+    const QString settings = QStringLiteral("sheets.settingsSheet.screen.");
+    for (const char* sheet : {"models", "voices", "support"}) {
+        const QString name = QString::fromLatin1(sheet);
+        shooter.eval(settings + QStringLiteral("model.") + name + QStringLiteral("ViewPresented = true"));
+        shooter.waitUntil(settings + name + QStringLiteral("Sheet.opened && ") + settings + name +
+                              QStringLiteral("Sheet.screen && !") + settings + name + QStringLiteral("Sheet.screen.model.isLoading"),
+                          5000, 20);
+        shooter.shoot(QStringLiteral("settings-") + name);
+        shooter.eval(settings + QStringLiteral("model.") + name + QStringLiteral("ViewPresented = false"));
+        shooter.waitUntil(QStringLiteral("!") + settings + name + QStringLiteral("Sheet.visible"), 5000, 20);
+    }
     return 0;
 }

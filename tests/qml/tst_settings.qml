@@ -66,6 +66,12 @@ WorkspaceTestCase {
         compare(rowValue(screen, "bubbleColorRow"), "Default")
         verify(screen.hapticsSwitch.checked)
         compare(findChild(screen, "versionLabel").text, "v" + AppInformation.appVersion)
+        // The about block sits in the middle of the sheet.
+        for (const name of ["versionLabel", "makerLine"]) {
+            const label = findChild(screen, name)
+            const centre = label.mapToItem(screen, label.width / 2, 0).x
+            verify(Math.abs(centre - screen.width / 2) < 2, name + " centred at " + centre + " of " + screen.width)
+        }
     }
 
     function test_ageLevelIsWrittenAtOnce() {
