@@ -12,6 +12,8 @@ AbstractButton {
     Accessible.name: text
     // A click fills the prompt; the prompt field keeps the keyboard so typing goes on there.
     focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     contentItem: Text {
         text: card.text
@@ -25,5 +27,7 @@ AbstractButton {
     background: Rectangle {
         radius: 12
         color: card.hovered ? Colors.tertiarySystemBackground : Colors.secondarySystemBackground
+        border.width: card.visualFocus ? 2 : 0
+        border.color: Colors.accentBlue
     }
 }

@@ -106,6 +106,10 @@ int main(int argc, char* argv[]) {
     shooter.waitUntil(QStringLiteral("!sheets.onboardingCover.visible"), 5000, 20);
 
     shooter.shoot(QStringLiteral("empty-chat"));
+    // The example row walked with the keyboard: it scrolls to the focused card and fades at both ends.
+    shooter.eval(QStringLiteral("chatList.emptyState.cardRepeater.itemAt(5).forceActiveFocus(Qt.TabFocusReason)"));
+    shooter.shoot(QStringLiteral("empty-chat-keyboard"));
+    shooter.eval(QStringLiteral("setPromptFocused(true)"));
 
     shooter.eval(QStringLiteral("model.searchEnabled = true; model.prompt = ''"));
     shooter.shoot(QStringLiteral("input-bar-search-on"));
