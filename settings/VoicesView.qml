@@ -151,7 +151,9 @@ Page {
         reuseItems: true
 
         header: ColumnLayout {
-            width: ListView.view ? ListView.view.width : 0
+            // The list's own width from the start: a narrower first pass wraps the instructions into a
+            // taller header than the one finally drawn, and the list keeps the wrong top.
+            width: list.width
             spacing: 6
             Item { implicitHeight: 4 }
             Rectangle {

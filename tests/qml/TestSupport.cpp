@@ -64,6 +64,8 @@ TestSupport::TestSupport() : m_sandbox(std::make_unique<TestSandbox>()) {
 
 TestSupport::~TestSupport() {
     Console::setSink({});
+    for (const char* scheme : {"mailto", "http", "https", "itms-apps"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 QUrl TestSupport::serverUrl() const {

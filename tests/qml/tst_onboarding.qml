@@ -168,4 +168,18 @@ WorkspaceTestCase {
         // Each presentation starts on the first page.
         compare(again.pager.selection, 0)
     }
+
+    // Swiping moves the page as the buttons do, and the labels follow it.
+    function test_swipingBetweenPages() {
+        const pager = waitForPager()
+        const swipe = pager.swipeView
+        for (const [from, to, page, label] of [[0.8, 0.2, 1, "Continue"], [0.2, 0.8, 0, "Get Started"]]) {
+            mouseDrag(swipe, swipe.width * from, swipe.height / 2, swipe.width * (to - from), 0)
+            tryCompare(pager.pager, "selection", page)
+            compare(pager.primaryButton.text, label)
+            compare(pager.progressBar.visible, page >= 1)
+        }
+        verify(cover().visible)
+        compare(TestSupport.setting("onboardingPresented"), false)
+    }
 }
