@@ -206,4 +206,59 @@ WorkspaceTestCase {
         compare(keyboardReachable(answerMenu), ["Speak", "Copy", "Share", "Export", "Retry"])
         answerMenu.close()
     }
+
+    // The attach menu is the same whether or not an answer streams, from the mouse and the keyboard.
+    function test_attachMenuByKeyboardInBothStates() {
+        const addButton = findChild(view.inputBar, "addButton")
+        let menu = openMenu(addButton, view.inputBar.attachMenu)
+        compare(keyboardReachable(menu), ["Paste Text", "Upload File", "Choose Template"])
+        menu.close()
+
+        TestSupport.setDefaultAnswer("slow answer in several pieces", 250)
+        send("Describe a dream treehouse.")
+        tryVerify(() => view.model.isLoading)
+        menu = openMenu(addButton, view.inputBar.attachMenu)
+        compare(keyboardReachable(menu), ["Paste Text", "Upload File", "Choose Template"])
+        // Walk to the top and choose "Paste Text" with Return.
+        TestSupport.setClipboardText("pasted while it streams")
+        while (menu.currentIndex !== 0)
+            keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Return)
+        tryCompare(view.model, "prompt", "pasted while it streams")
+        verify(view.model.isLoading)
+        waitForAnswer()
+    }
+
+    // Tab walks the toolbar in order and goes on into the example cards; a click on a toolbar button
+    // leaves the keyboard where it was, and the prompt has it again when the sheet closes.
+    function test_toolbarTabOrderAndClicksLeaveTheKeyboard() {
+        const settings = findChild(view.header, "settingsButton")
+        const title = findChild(view.header, "titleButton")
+        const history = findChild(view.header, "historyButton")
+        settings.forceActiveFocus(Qt.TabFocusReason)
+        const order = [settings]
+        for (let i = 0; i < 3; ++i) {
+            keyClick(Qt.Key_Tab)
+            order.push(view.Window.activeFocusItem)
+        }
+        compare(order, [settings, title, history, view.chatList.emptyState.cardRepeater.itemAt(0)])
+        keyClick(Qt.Key_Backtab)
+        compare(view.Window.activeFocusItem, history)
+
+        for (const data of [{ button: settings, sheet: view.sheets.settingsSheet },
+                            { button: history, sheet: view.sheets.historySheet }]) {
+            view.setPromptFocused(true)
+            tryVerify(() => view.isPromptFocused)
+            // Pressed, the button has not taken the keyboard from the field.
+            mousePress(data.button)
+            verify(view.isPromptFocused)
+            mouseRelease(data.button)
+            verify(!data.button.activeFocus)
+            tryVerify(() => data.sheet.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !data.sheet.visible)
+            tryVerify(() => view.isPromptFocused)
+        }
+        compare(TestSupport.selectionHaptics(), 0)
+    }
 }
