@@ -15,6 +15,9 @@ AbstractButton {
     property string subtitle: ""
 
     focusPolicy: Qt.StrongFocus
+    // Return and Enter press a focused row, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     Accessible.name: text
     Accessible.role: Accessible.Button
     implicitHeight: Math.max(52, implicitContentHeight + topPadding + bottomPadding)

@@ -11,6 +11,9 @@ AbstractButton {
     required property string image
 
     focusPolicy: Qt.StrongFocus
+    // Return and Enter press a focused row, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     Accessible.name: text
     Accessible.role: Accessible.Button
     implicitHeight: 52

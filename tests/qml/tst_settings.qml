@@ -137,7 +137,7 @@ WorkspaceTestCase {
             TestSupport.clearConsole()
             if (how === "escape") {
                 row(screen, data.row).forceActiveFocus(Qt.TabFocusReason)
-                keyClick(Qt.Key_Space)
+                keyClick(Qt.Key_Return)
             } else {
                 mouseClick(row(screen, data.row))
             }

@@ -66,9 +66,9 @@ WorkspaceTestCase {
 
     function test_mailRowsOpenTheExactAddress_data() {
         return [
-            { tag: "Ask a Question", row: "askQuestion", subject: "Penmoria Question" },
-            { tag: "Report a Bug", row: "reportBug", subject: "Penmoria Bug Report" },
-            { tag: "Request a Feature", row: "requestFeature", subject: "Penmoria Feature Request" },
+            { tag: "Ask a Question", row: "askQuestion", subject: "Penmoria Question", key: Qt.Key_Space },
+            { tag: "Report a Bug", row: "reportBug", subject: "Penmoria Bug Report", key: Qt.Key_Return },
+            { tag: "Request a Feature", row: "requestFeature", subject: "Penmoria Feature Request", key: Qt.Key_Enter },
         ]
     }
 
@@ -87,7 +87,7 @@ WorkspaceTestCase {
 
         // The keyboard opens the same mail.
         row(screen, data.row).forceActiveFocus(Qt.TabFocusReason)
-        keyClick(Qt.Key_Space)
+        keyClick(data.key)
         const again = takeMail()
         compare(again, mail)
     }

@@ -269,6 +269,11 @@ WorkspaceTestCase {
         row.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Space)
         compare(TestSupport.setting("selectedVoiceID"), "voice.en-US.zoe")
+        const ava = voiceRow(screen, "voice.en-US.ava")
+        ava.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(TestSupport.setting("selectedVoiceID"), "voice.en-US.ava")
+        row.forceActiveFocus(Qt.TabFocusReason)
         // Tab moves on through the rows and stays in the sheet.
         for (let i = 0; i < 4; ++i) {
             keyClick(Qt.Key_Tab)
