@@ -21,6 +21,11 @@ constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void onSignal(int signalNumber) {
     const int saved = errno;
+    // A second signal, while the first one's orderly quit hangs, ends the program at once.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    for (const int each : kSignals)
+        ::sigaction(each, &defaultAction, nullptr);
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a pending quit; nothing is lost by dropping this one.
     [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);

@@ -7,7 +7,7 @@ class QSocketNotifier;
 // SIGTERM, SIGINT and SIGHUP end the event loop the way closing the window does, so the work done
 // at quit (saving the answer that is streaming) also runs when the session logs out or `kill` asks
 // the program to stop. The handler only writes the signal's number into a pipe; the GUI thread
-// reads it and quits.
+// reads it and quits. A second signal finds the default action again and ends the program at once.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
