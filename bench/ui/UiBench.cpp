@@ -7,6 +7,7 @@
 #include "ResidentMemory.h"
 #include "ScreenDriver.h"
 #include "TestSupport.h"
+#include "UserDefaults.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -263,6 +264,8 @@ int coldStartChild(int argc, char* argv[]) {
     QElapsedTimer phases;
     phases.start();
     PenmoriaApp penmoria;
+    // A returning user's start: the chat, not the first-run pager.
+    UserDefaults::standard().setValue(QStringLiteral("onboardingPresented"), true);
     const qint64 startUp = phases.elapsed();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -430,6 +433,8 @@ int main(int argc, char* argv[]) {
     TimedApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     TestSupport::start();
+    // The chat itself, not the first-run pager over it.
+    TestSupport::instance()->setSetting(QStringLiteral("onboardingPresented"), true);
     ServerThread server;
 
     QQmlApplicationEngine engine;
@@ -455,6 +460,7 @@ int main(int argc, char* argv[]) {
         runChat(app, screen, server, chatBubbles, chatAnswerChars);
         return 0;
     }
+    const bool answersOnly = argc > 1 && qstrcmp(argv[1], "--answers") == 0;
     printStream("answer, 1,000 pieces", streamAnswer(app, screen, server, 1000, 4000));
     screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
     const StreamFigures medium = streamAnswer(app, screen, server, 10000, 40000);
@@ -465,6 +471,8 @@ int main(int argc, char* argv[]) {
     std::printf("per piece, 200 KB against 40 KB: %.2fx\n",
                 (large.guiCpuMs / large.pieces) / (medium.guiCpuMs / medium.pieces));
     screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
+    if (answersOnly)
+        return 0;
 
     // Each chat in a fresh process, so that its memory is its own.
     for (const auto& [bubbles, chars] : {std::pair{200, 600}, std::pair{1000, 600}, std::pair{1000, 4000}}) {

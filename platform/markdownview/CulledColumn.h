@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -9,6 +11,10 @@
 // farther than half a screen from what the nearest clipping ancestor (the chat's scroll view)
 // shows are hidden, so only what is near the screen is in the scene graph. Every child is placed
 // and takes its room whether it is shown or not; children of no height take no spacing.
+//
+// A stack that grows at its end (an answer streaming in) costs per frame what changed, not what it
+// holds: only children from the first one that changed are placed again, and only children that
+// come into or leave the shown range change their visibility.
 class CulledColumn : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +36,7 @@ protected:
     void updatePolish() override;
 
 private:
+    void placeFrom(qsizetype index);
     void cull();
     void watchFrames(QQuickWindow* window);
 
@@ -37,4 +44,12 @@ private:
     qreal m_padding = 0;
     QPointer<QQuickItem> m_clip;
     QMetaObject::Connection m_frame;
+
+    QList<QQuickItem*> m_children;          // in stacking order, as last placed
+    QHash<QQuickItem*, qsizetype> m_index;  // as last placed
+    bool m_placePending = false;
+    QList<qreal> m_ends;                    // where the stack ends after each child
+    qsizetype m_dirtyFrom = 0;              // children from here on wait to be placed
+    qsizetype m_shownFrom = 0;              // children in [m_shownFrom, m_shownTo) are shown,
+    qsizetype m_shownTo = 0;                // the others hidden
 };

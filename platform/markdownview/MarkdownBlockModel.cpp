@@ -126,8 +126,18 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const {
     };
 }
 
+bool MarkdownBlockModel::continuesText(const QString& markdown) const {
+    if (!m_hasText || markdown.size() < m_text.size())
+        return false;
+    // A streaming text only grows, so the start of a long answer is not compared with every piece:
+    // only where the new part joins it. The end of the stream compares it all once.
+    constexpr qsizetype joint = 64;
+    const qsizetype from = m_streaming && !m_wholeNeeded ? std::max<qsizetype>(0, m_text.size() - joint) : 0;
+    return QStringView(markdown).sliced(from, m_text.size() - from) == QStringView(m_text).sliced(from);
+}
+
 void MarkdownBlockModel::setMarkdown(const QString& markdown) {
-    const bool grows = m_hasText && markdown.size() >= m_text.size() && markdown.startsWith(m_text);
+    const bool grows = continuesText(markdown);
     if (grows && markdown.size() == m_text.size() && !m_wholeNeeded)
         return;
     m_hasText = true;

@@ -53,7 +53,8 @@ public:
     void setMarkdown(const QString& markdown);
     QString markdown() const { return m_text; }
 
-    // Whether the text is still growing. Turning it off rebuilds the rows from a whole parse at the
+    // Whether the text is still growing: meanwhile each new text must start with the one before
+    // (only where they join is compared). Turning it off rebuilds the rows from a whole parse at the
     // next setMarkdown (the same text will do), so what stays on screen is what the whole text gives.
     void setStreaming(bool streaming);
     bool isStreaming() const { return m_streaming; }
@@ -75,6 +76,7 @@ Q_SIGNALS:
     void parsed();
 
 private:
+    bool continuesText(const QString& markdown) const;
     void run();
     void applyDocument(const MarkdownDocument& document, qsizetype length, qsizetype offset);
     void applyPlain(qsizetype length);

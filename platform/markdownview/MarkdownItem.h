@@ -25,9 +25,9 @@ class MarkdownItem : public QQuickItem {
     Q_PROPERTY(QAbstractItemModel* sourceModel READ sourceModel WRITE setSourceModel NOTIFY sourceChanged)
     Q_PROPERTY(int sourceRow READ sourceRow WRITE setSourceRow NOTIFY sourceChanged)
     Q_PROPERTY(QString sourceRole READ sourceRole WRITE setSourceRole NOTIFY sourceChanged)
-    // Set while the text is still growing (an answer streaming in): only its live tail is parsed.
-    // When it goes off the rows are rebuilt from a whole parse, so what stays shown is what the
-    // finished text gives.
+    // Set while the text is still growing (an answer streaming in; meanwhile it only grows): only its
+    // live tail is parsed. When it goes off the rows are rebuilt from a whole parse, so what stays
+    // shown is what the finished text gives.
     Q_PROPERTY(bool streaming READ isStreaming WRITE setStreaming NOTIFY streamingChanged)
     Q_PROPERTY(MarkdownBlockModel* blocks READ blocks CONSTANT)
     Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY styleChanged)

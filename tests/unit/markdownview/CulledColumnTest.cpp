@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A clipping viewport of 200 px over a column of 50 rows of 40 px (2,000 px), like the chat.
@@ -89,6 +91,101 @@ TEST(CulledColumn, OnlyRowsNearTheViewportAreShownAndAllKeepTheirPlace) {
     // Hidden rows keep their place and size.
     EXPECT_EQ(stack.rows[0]->y(), 10);
     EXPECT_EQ(stack.column->implicitHeight(), 10 + 50 * 40 + 49 * 5 + 10);
+}
+
+// A row that lays itself out when shown, as text does.
+class GrowsWhenShown : public QQuickItem {
+public:
+    using QQuickItem::QQuickItem;
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override {
+        if (change == ItemVisibleHasChanged && value.boolValue)
+            setHeight(70);
+        QQuickItem::itemChange(change, value);
+    }
+};
+
+// Every row where a plain column puts it, and shown exactly when within half a screen of what the
+// 200 px viewport shows (the column at `columnY` under it).
+void expectLaidOutAndCulled(const Stack& stack, qreal columnY, const char* step) {
+    SCOPED_TRACE(step);
+    qreal y = 10;
+    bool any = false;
+    const QList<QQuickItem*> rows = stack.column->childItems();
+    for (int i = 0; i < rows.size(); ++i) {
+        QQuickItem* row = rows[i];
+        if (row->height() > 0 && any)
+            y += 5;
+        EXPECT_EQ(row->y(), y) << "row " << i;
+        const qreal top = columnY + y;
+        EXPECT_EQ(row->isVisible(), top + row->height() >= -100 && top <= 300) << "row " << i;
+        if (row->height() > 0) {
+            y += row->height();
+            any = true;
+        }
+    }
+    EXPECT_EQ(stack.column->implicitHeight(), y + 10);
+}
+
+TEST(CulledColumn, RowsAddedRemovedOrResizedAnywhereKeepTheStackAndWhatIsShown) {
+    Stack stack;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack.window));
+    ASSERT_TRUE(stack.frame());
+    expectLaidOutAndCulled(stack, 0, "start");
+
+    struct Step {
+        const char* name;
+        std::function<void(Stack&)> change;
+        qreal columnY;
+    };
+    const Step steps[] = {
+        {"a row above the viewport's end is removed", [](Stack& s) { delete s.rows.takeAt(2); }, 0},
+        {"a row is inserted near the top",
+         [](Stack& s) {
+             auto* row = new QQuickItem(s.column);
+             row->setSize({280, 60});
+             row->stackBefore(s.rows[1]);
+             s.rows.insert(1, row);
+         },
+         0},
+        {"a row that takes its height when shown is inserted in sight",
+         [](Stack& s) {
+             auto* row = new GrowsWhenShown;
+             row->setVisible(false);
+             row->setSize({280, 10});
+             row->setParentItem(s.column);
+             row->stackBefore(s.rows[2]);
+             s.rows.insert(2, row);
+         },
+         0},
+        {"rows are appended far below", [](Stack& s) {
+             for (int i = 0; i < 10; ++i) {
+                 auto* row = new QQuickItem(s.column);
+                 row->setSize({280, 30});
+                 s.rows.append(row);
+             }
+         }, 0},
+        {"scrolled to the end", [](Stack&) {}, -(10 + 50 * 45 + 10 * 35 - 200)},
+        {"the last row grows", [](Stack& s) { s.rows.last()->setHeight(90); }, -(10 + 50 * 45 + 10 * 35 - 200)},
+        {"a row far above grows and one shrinks to nothing",
+         [](Stack& s) {
+             s.rows[5]->setHeight(400);
+             s.rows[6]->setHeight(0);
+         },
+         -(10 + 50 * 45 + 10 * 35 - 200)},
+        {"the last rows are removed", [](Stack& s) {
+             for (int i = 0; i < 4; ++i)
+                 delete s.rows.takeLast();
+         }, -1500},
+        {"back to the top", [](Stack&) {}, 0},
+    };
+    for (const Step& step : steps) {
+        step.change(stack);
+        stack.column->setY(step.columnY);
+        ASSERT_TRUE(stack.frame());
+        expectLaidOutAndCulled(stack, step.columnY, step.name);
+    }
 }
 
 } // namespace

@@ -242,6 +242,37 @@ TEST(MarkdownBlockModel, ReplacedTextIsParsedWhole) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// While streaming, a new text is compared with the last only where they join; a text that was
+// changed other than by growing shows as itself at once when that shows it, and at the end at worst.
+TEST(MarkdownBlockModel, ATextChangedWhileStreamingEndsAsItself) {
+    const QString start = QStringLiteral("# Plan\n\n") + QString(200, QLatin1Char('a')) + QStringLiteral("\n\nlast words");
+    struct Case {
+        const char* name;
+        QString next;
+        bool shownAtOnce;
+    };
+    QString startChanged = start;
+    startChanged[2] = QLatin1Char('Q');
+    const Case cases[] = {
+        {"shorter", start.left(20), true},
+        {"changed where it joins", start.left(start.size() - 3) + QStringLiteral("XYZ more"), true},
+        {"changed at its start only", startChanged + QStringLiteral(" more"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkdownBlockModel model;
+        model.setStreaming(true);
+        model.setMarkdown(start);
+        model.setMarkdown(c.next);
+        if (c.shownAtOnce) {
+            EXPECT_EQ(model.blocks(), fullRows(c.next));
+        }
+        model.setStreaming(false);
+        model.setMarkdown(c.next);
+        EXPECT_EQ(model.blocks(), fullRows(c.next));
+    }
+}
+
 TEST(MarkdownBlockModel, LargeTextIsParsedOffThreadAndMatches) {
     QString text;
     while (text.size() < 3 * MarkdownBlockModel::syncParseLimit)
