@@ -79,6 +79,15 @@ QString shareURL(const StoreListing& listing) {
            listing.appStoreID;
 }
 
+QString webReviewURL(const StoreListing& listing) {
+    return shareURL(listing) + QStringLiteral("?action=write-review");
+}
+
+const QString& desktopReviewURL() {
+    static const QString url = webReviewURL(StoreListing::standard());
+    return url;
+}
+
 const QString& appStoreReviewURL() {
     static const QString url = reviewURL(StoreListing::standard());
     return url;

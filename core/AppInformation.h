@@ -43,9 +43,13 @@ QString reviewURL(const StoreListing& listing);
 // web host + "/us/app/" + slug + "/id" + identifier.
 QString shareURL(const StoreListing& listing);
 
+// The store's web page with its review action: the desktop has no store app to take the deep link.
+QString webReviewURL(const StoreListing& listing);
+
 // Built once from StoreListing::standard().
 const QString& appStoreReviewURL();
 const QString& appStoreShareURL();
+const QString& desktopReviewURL();
 
 // The maker's pages and support address: constants of the build, kept here only.
 const QString& privacyPolicyURL();

@@ -57,9 +57,18 @@ void OpenAIStatusFetch::onFinished() {
              QStringLiteral(" bytes."));
         return;
     }
-    // An HTTP error status still carries a body, and only the body counts.
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (reply->error() != QNetworkReply::NoError && !answered) {
+    // An HTTP error status still carries a whole body, and only the body counts. Any other error
+    // (a timeout, a connection dropped part-way) leaves the body unfinished.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool httpStatusOnly =
+        (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+        (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    if (error == QNetworkReply::OperationCanceledError) {
+        // Only the transfer timeout cancels a reply that we did not abort ourselves.
+        fail(QStringLiteral("The request timed out."));
+        return;
+    }
+    if (error != QNetworkReply::NoError && !httpStatusOnly) {
         fail(reply->errorString());
         return;
     }

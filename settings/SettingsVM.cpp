@@ -83,8 +83,19 @@ void SettingsVM::setThemeColor(const QString& rawValue) {
         ThemeColors::store(*color);
 }
 
+SettingsVM::SyncStatusText SettingsVM::syncStatusText(const SyncState& state, const QLocale& locale) {
+    const auto written = [&locale](const QDateTime& date) { return locale.toString(date, QLocale::ShortFormat); };
+    switch (state.kind()) {
+    case SyncState::Kind::inProgress: return {QStringLiteral("Sync In Progress"), written(state.started())};
+    case SyncState::Kind::succeeded: return {QStringLiteral("Sync Successful"), written(state.ended())};
+    case SyncState::Kind::failed: return {QStringLiteral("Sync Failed"), written(state.ended())};
+    case SyncState::Kind::notStarted: break;
+    }
+    return {QStringLiteral("Sync Did Not Start"), std::nullopt};
+}
+
 void SettingsVM::openReviewPage() const {
-    QDesktopServices::openUrl(QUrl(AppInformation::appStoreReviewURL()));
+    QDesktopServices::openUrl(QUrl(AppInformation::desktopReviewURL()));
 }
 
 void SettingsVM::openPrivacyPolicy() const {

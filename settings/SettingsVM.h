@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SyncMonitor.h"
+
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -46,6 +49,21 @@ public:
     QStringList ageLevels() const;
     int selectedAgeLevelIndex() const { return int(ageLevels().indexOf(selectedAgeLevel())); }
 
+    // The sync row's two lines for a state: "Sync In Progress" with its start, "Sync Successful" or
+    // "Sync Failed" with its end, "Sync Did Not Start" alone. Dates in the locale's short date and
+    // short time.
+    struct SyncStatusText {
+        QString status;
+        std::optional<QString> date;
+    };
+    static SyncStatusText syncStatusText(const SyncState& state, const QLocale& locale = QLocale());
+    Q_INVOKABLE QString syncStatusTitle(const SyncState& state) const { return syncStatusText(state).status; }
+    // "" when the state has no date.
+    Q_INVOKABLE QString syncStatusDate(const SyncState& state) const {
+        return syncStatusText(state).date.value_or(QString());
+    }
+
+    // The store's review page; on the desktop its web page.
     Q_INVOKABLE void openReviewPage() const;
     Q_INVOKABLE void openPrivacyPolicy() const;
     Q_INVOKABLE void openTermsOfUse() const;

@@ -73,8 +73,12 @@ QUrl mailtoUrl(const QString& address, const QString& subjectText, const QString
     QStringList fields;
     if (!subjectText.isEmpty())
         fields.append(QStringLiteral("subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subjectText)));
-    if (!bodyText.isEmpty())
-        fields.append(QStringLiteral("body=") + QString::fromLatin1(QUrl::toPercentEncoding(bodyText)));
+    if (!bodyText.isEmpty()) {
+        // Line breaks travel as CRLF in a mailto: body; mail clients read a bare LF inconsistently.
+        QString crlf = bodyText;
+        crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        fields.append(QStringLiteral("body=") + QString::fromLatin1(QUrl::toPercentEncoding(crlf)));
+    }
     QString text = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@"));
     if (!fields.isEmpty())
         text += QLatin1Char('?') + fields.join(QLatin1Char('&'));

@@ -15,8 +15,8 @@ QString subject(const QString& suffix);
 // Twelve empty lines, the separator, the request line and the three debug lines, no final break.
 QString body(const QString& appName, const QString& appVersion, const QString& deviceModel,
              const QString& osVersion);
-// mailto:<address>?subject=...&body=..., every reserved character percent-encoded (UTF-8); an
-// empty subject or body is left out.
+// mailto:<address>?subject=...&body=..., every reserved character percent-encoded (UTF-8) and the
+// body's line breaks written as CRLF; an empty subject or body is left out.
 QUrl mailtoUrl(const QString& address, const QString& subject, const QString& body);
 
 // Whether the desktop has a handler for mailto: addresses, found as xdg-mime finds one: the

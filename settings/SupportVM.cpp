@@ -7,15 +7,12 @@
 #include <QDesktopServices>
 
 SupportVM::SupportVM(QObject* parent) : QObject(parent) {
+    connect(&m_mailHandler, &MailHandlerQuery::hasHandlerChanged, this, &SupportVM::canSendMailChanged);
     refreshCanSendMail();
 }
 
 void SupportVM::refreshCanSendMail() {
-    const bool can = SupportMail::desktopHasMailHandler();
-    if (can == m_canSendMail)
-        return;
-    m_canSendMail = can;
-    Q_EMIT canSendMailChanged();
+    m_mailHandler.start();
 }
 
 QUrl SupportVM::mailUrl(const QString& suffix) const {
@@ -26,7 +23,7 @@ QUrl SupportVM::mailUrl(const QString& suffix) const {
 }
 
 void SupportVM::composeMail(const QString& suffix) {
-    if (!m_canSendMail)
+    if (!canSendMail())
         return;
     m_mailSubject = SupportMail::subject(suffix);
     Q_EMIT mailSubjectChanged();

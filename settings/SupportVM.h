@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MailHandlerQuery.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -7,7 +9,7 @@
 
 // The support screen's actions: the three mails, composed by the desktop's mail client from a
 // mailto: address, and the four providers' status pages. Whether mail can be sent is asked when
-// the screen is made.
+// the screen is made; the answer may change once the desktop's own query has answered.
 class SupportVM : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -16,7 +18,7 @@ class SupportVM : public QObject {
 public:
     explicit SupportVM(QObject* parent = nullptr);
 
-    bool canSendMail() const { return m_canSendMail; }
+    bool canSendMail() const { return m_mailHandler.hasHandler(); }
     QString mailSubject() const { return m_mailSubject; }
 
     // Asks the desktop again whether it has a mail handler.
@@ -32,6 +34,6 @@ Q_SIGNALS:
     void mailSubjectChanged();
 
 private:
-    bool m_canSendMail = false;
+    MailHandlerQuery m_mailHandler;
     QString m_mailSubject;
 };

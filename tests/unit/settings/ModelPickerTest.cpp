@@ -215,6 +215,69 @@ TEST_F(StatusFetchTest, FailuresPrintOneLineWrongShapeNone) {
     }
 }
 
+TEST_F(StatusFetchTest, FiftyMegabytesAreNeverReadToTheEnd) {
+    const QByteArray megabyte(1024 * 1024, 'a');
+    // Streamed without a length, and announced by its length with an error status.
+    LoopbackProviderServer::Reply streamed;
+    streamed.contentType = "application/json";
+    streamed.pieces.append("{\"status\":{\"description\":\"");
+    for (int i = 0; i < 50; ++i)
+        streamed.pieces.append(megabyte);
+    streamed.pieces.append("\"}}");
+    streamed.delayMs = 10;
+    server.enqueue(QStringLiteral("/api/v2/status.json"), streamed);
+    server.enqueueStatus(QStringLiteral("/api/v2/status.json"), 503, megabyte.repeated(50));
+    for (const char* name : {"streamed", "announced"}) {
+        console.clear();
+        const auto result = fetch(20000);
+        ASSERT_TRUE(result.has_value()) << name;
+        EXPECT_EQ(*result, std::nullopt) << name;
+        ASSERT_EQ(console.size(), 1) << name;
+        EXPECT_EQ(console.first(), QStringLiteral("Failed to fetch OpenAI status: The status document is larger than ") +
+                                       QString::number(OpenAIStatusFetch::maxBodySize) + QStringLiteral(" bytes."));
+    }
+    // The streamed body was given up long before the server got to its end.
+    EXPECT_EQ(server.requests().first().sendDuration.count(), 0);
+}
+
+TEST_F(StatusFetchTest, ABodyThatNeverEndsTimesOut) {
+    struct Case {
+        const char* name;
+        LoopbackProviderServer::Ending ending;
+        const char* line;
+    };
+    const Case cases[] = {
+        // The start of a well-formed document, then nothing while the connection stays open.
+        {"stalled", LoopbackProviderServer::Ending::Stall, "Failed to fetch OpenAI status: The request timed out."},
+        // The connection drops part-way: the error, not what the half document would parse to.
+        {"dropped", LoopbackProviderServer::Ending::Disconnect, nullptr},
+    };
+    for (const Case& c : cases) {
+        console.clear();
+        LoopbackProviderServer::Reply reply;
+        reply.contentType = "application/json";
+        reply.pieces = {QByteArray(R"({"status":{"description":"All Systems Operational")")};
+        reply.ending = c.ending;
+        server.enqueue(QStringLiteral("/api/v2/status.json"), reply);
+        OpenAIStatusFetch fetch;
+        fetch.setTimeout(300);
+        std::optional<std::optional<QString>> result;
+        QObject::connect(&fetch, &OpenAIStatusFetch::finished, [&](std::optional<QString> d) { result = d; });
+        fetch.start(StatusAddresses::statusDocument());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000)) << c.name;
+        EXPECT_EQ(*result, std::nullopt) << c.name;
+        ASSERT_EQ(console.size(), 1) << c.name;
+        if (c.line) {
+            EXPECT_EQ(console.first(), QString::fromLatin1(c.line));
+        } else {
+            const auto parsed = ModelPicker::parseStatusDocument(reply.pieces.first());
+            ASSERT_TRUE(std::holds_alternative<ModelPicker::ParseError>(parsed));
+            EXPECT_NE(console.first(), QStringLiteral("Failed to fetch OpenAI status: ") +
+                                           std::get<ModelPicker::ParseError>(parsed).description);
+        }
+    }
+}
+
 TEST_F(StatusFetchTest, NoServerIsAFailure) {
     QUrl closed = documentUrl();
     {
