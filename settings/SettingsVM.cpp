@@ -94,6 +94,16 @@ SettingsVM::SyncStatusText SettingsVM::syncStatusText(const SyncState& state, co
     return {QStringLiteral("Sync Did Not Start"), std::nullopt};
 }
 
+QString SettingsVM::syncFolderDescription(const QString& path, bool setByEnvironment) {
+    if (path.isEmpty()) {
+        return QStringLiteral("No sync folder chosen. Choose a folder that a file-sync service (Syncthing, "
+                              "Nextcloud, a network share) keeps in step between your computers.");
+    }
+    if (setByEnvironment)
+        return QStringLiteral("Sync folder, set by PENMORIA_SYNC_DIR: ") + path;
+    return QStringLiteral("Sync folder: ") + path;
+}
+
 void SettingsVM::openReviewPage() const {
     QDesktopServices::openUrl(QUrl(AppInformation::desktopReviewURL()));
 }

@@ -57,11 +57,9 @@ public:
         std::optional<QString> date;
     };
     static SyncStatusText syncStatusText(const SyncState& state, const QLocale& locale = QLocale());
-    Q_INVOKABLE QString syncStatusTitle(const SyncState& state) const { return syncStatusText(state).status; }
-    // "" when the state has no date.
-    Q_INVOKABLE QString syncStatusDate(const SyncState& state) const {
-        return syncStatusText(state).date.value_or(QString());
-    }
+
+    // The line under the sync row: which folder the machines share, or how to choose one.
+    static QString syncFolderDescription(const QString& path, bool setByEnvironment);
 
     // The store's review page; on the desktop its web page.
     Q_INVOKABLE void openReviewPage() const;

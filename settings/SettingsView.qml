@@ -20,6 +20,7 @@ Page {
     readonly property alias modelsSheet: modelsSheet
     readonly property alias voicesSheet: voicesSheet
     readonly property alias supportSheet: supportSheet
+    readonly property alias cloudSyncCell: cloudSyncCell
 
     signal dismiss()
 
@@ -163,6 +164,12 @@ Page {
                 text: "Terms of Use"
                 image: "checkmark.shield"
                 onClicked: vm.openTermsOfUse()
+            }
+
+            SectionHeader { text: "iCloud" }
+            CloudSyncCell {
+                id: cloudSyncCell
+                Layout.fillWidth: true
             }
 
             AboutCellView {
