@@ -5,6 +5,7 @@
 #include "TerminationSignals.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 
@@ -13,6 +14,10 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     QGuiApplication::setOrganizationName(QStringLiteral("Penmoria"));
     QGuiApplication::setApplicationName(QStringLiteral("Penmoria"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PENMORIA_VERSION));
+    // Ties the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PENMORIA_APP_ID));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(PENMORIA_APP_ID),
+                                                    QIcon(QStringLiteral(":/Penmoria/Images/appIconPreview.svg"))));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // A termination signal quits like the window's close, so a streaming answer is saved.
     TerminationSignals::install();
