@@ -16,6 +16,7 @@ class QmlAppInformation : public QObject, public QmlSingleton<QmlAppInformation>
     Q_PROPERTY(QString osVersion READ osVersion CONSTANT)
     Q_PROPERTY(QString appStoreReviewURL READ appStoreReviewURL CONSTANT)
     Q_PROPERTY(QString appStoreShareURL READ appStoreShareURL CONSTANT)
+    Q_PROPERTY(QString desktopReviewURL READ desktopReviewURL CONSTANT)
     Q_PROPERTY(QString privacyPolicyURL READ privacyPolicyURL CONSTANT)
     Q_PROPERTY(QString termsOfUseURL READ termsOfUseURL CONSTANT)
 public:
@@ -24,6 +25,7 @@ public:
     QString osVersion() const { return AppInformation::osVersion(); }
     QString appStoreReviewURL() const { return AppInformation::appStoreReviewURL(); }
     QString appStoreShareURL() const { return AppInformation::appStoreShareURL(); }
+    QString desktopReviewURL() const { return AppInformation::desktopReviewURL(); }
     QString privacyPolicyURL() const { return AppInformation::privacyPolicyURL(); }
     QString termsOfUseURL() const { return AppInformation::termsOfUseURL(); }
 

@@ -167,7 +167,8 @@ WorkspaceTestCase {
         mouseClick(row(screen, "privacyRow"))
         row(screen, "termsRow").forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Space)
-        compare(TestSupport.openedUrls(), [AppInformation.appStoreReviewURL, AppInformation.privacyPolicyURL,
+        // The desktop has no store app: "Review" opens the store's web page.
+        compare(TestSupport.openedUrls(), [AppInformation.desktopReviewURL, AppInformation.privacyPolicyURL,
                                            AppInformation.termsOfUseURL])
         verify(view.sheets.settingsSheet.visible)
 

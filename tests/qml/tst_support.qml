@@ -79,7 +79,8 @@ WorkspaceTestCase {
         const mail = takeMail()
         compare(mail.to, supportAddress)
         compare(mail.subject, data.subject)
-        compare(mail.body, expectedBody())
+        // Line breaks travel as CRLF in a mailto: body.
+        compare(mail.body, expectedBody().replace(/\n/g, "\r\n"))
         verify(AppInformation.osVersion.length > 0 && AppInformation.deviceModelIdentifier.length > 0)
         // The screen stays, and so do the settings under it.
         verify(view.sheets.settingsSheet.visible)
