@@ -8,11 +8,12 @@ MenuItem {
     id: entry
 
     // A submenu's entry takes its symbol and visibility from the submenu.
-    property string symbol: subMenu ? (subMenu.symbol ?? "") : ""
+    readonly property ThemedMenuBase themedSubMenu: subMenu as ThemedMenuBase
+    property string symbol: themedSubMenu ? themedSubMenu.symbol : ""
     property color tint: Colors.label
     property color symbolColor: tint
     property bool destructive: false
-    property bool shown: subMenu ? (subMenu.entryShown ?? true) : true
+    property bool shown: themedSubMenu ? themedSubMenu.entryShown : true
 
     // A hidden entry can be neither reached with the keyboard nor triggered.
     visible: shown

@@ -15,51 +15,30 @@ Item {
     readonly property QtObject replaceAlert: replaceLoader.item
     readonly property QtObject failureAlert: failureLoader.item
 
-    // By address, so that the dialogs module loads at the first export and not with the screen.
+    // By address, so that each is made only when first needed: the save dialog loads the dialogs
+    // module with it.
     Loader { id: saveLoader }
+    Loader { id: replaceLoader }
+    Loader { id: failureLoader }
+
+    function load(loader: Loader, file: string) {
+        if (loader.status === Loader.Null)
+            loader.setSource(Qt.resolvedUrl(file), { exporter: dialogs.exporter })
+    }
 
     Connections {
         target: dialogs.exporter
         function onPresentedChanged() {
-            if (dialogs.exporter.presented && saveLoader.status === Loader.Null)
-                saveLoader.setSource(Qt.resolvedUrl("MessageSaveDialog.qml"), { exporter: dialogs.exporter })
+            if (dialogs.exporter.presented)
+                dialogs.load(saveLoader, "MessageSaveDialog.qml")
         }
         function onPendingReplacementChanged() {
             if (dialogs.exporter.pendingReplacementName !== "")
-                replaceLoader.active = true
+                dialogs.load(replaceLoader, "ReplaceFileAlert.qml")
         }
         function onFailureMessageChanged() {
             if (dialogs.exporter.failureMessage !== "")
-                failureLoader.active = true
-        }
-    }
-
-    Loader {
-        id: replaceLoader
-        active: false
-        sourceComponent: AlertDialog {
-            objectName: "replaceAlert"
-            title: "Replace File?"
-            presented: dialogs.exporter.pendingReplacementName !== ""
-            message: "\u201c" + dialogs.exporter.pendingReplacementName + "\u201d already exists. Do you want to replace it?"
-            actionText: "Replace"
-            destructive: true
-            // Runs before the action: the answer is known by then.
-            onDismissed: dialogs.exporter.confirmReplacement(actionChosen)
-        }
-    }
-
-    Loader {
-        id: failureLoader
-        active: false
-        sourceComponent: AlertDialog {
-            objectName: "exportFailureAlert"
-            title: "Export Failed"
-            presented: dialogs.exporter.failureMessage !== ""
-            message: dialogs.exporter.failureMessage
-            actionText: "OK"
-            showsCancel: false
-            onDismissed: dialogs.exporter.failureMessage = ""
+                dialogs.load(failureLoader, "ExportFailureAlert.qml")
         }
     }
 }

@@ -37,11 +37,15 @@ QString MessageExporter::suggestedFileName() const {
     return QStringLiteral("Export.") + fileExtension();
 }
 
-QUrl MessageExporter::suggestedFile() const {
+QUrl MessageExporter::suggestedFolder() const {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    return QUrl::fromLocalFile(QDir(folder).filePath(suggestedFileName()));
+    return QUrl::fromLocalFile(folder);
+}
+
+QUrl MessageExporter::suggestedFile() const {
+    return QUrl::fromLocalFile(QDir(suggestedFolder().toLocalFile()).filePath(suggestedFileName()));
 }
 
 void MessageExporter::setPresented(bool presented) {

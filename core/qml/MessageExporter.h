@@ -22,6 +22,7 @@ class MessageExporter : public QObject {
     Q_PROPERTY(QString suggestedFileName READ suggestedFileName NOTIFY fileTypeChanged)
     // That name in the user's documents folder (the home folder where there is none).
     Q_PROPERTY(QUrl suggestedFile READ suggestedFile NOTIFY fileTypeChanged)
+    Q_PROPERTY(QUrl suggestedFolder READ suggestedFolder NOTIFY fileTypeChanged)
     Q_PROPERTY(bool presented READ presented WRITE setPresented NOTIFY presentedChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The last failed write's description until the screen has shown it (it writes "" back).
@@ -40,6 +41,7 @@ public:
     QString fileExtension() const { return m_fileType.preferredFilenameExtension; }
     QString suggestedFileName() const;
     QUrl suggestedFile() const;
+    QUrl suggestedFolder() const;
     bool presented() const { return m_presented; }
     void setPresented(bool presented);
     bool busy() const { return m_busy; }

@@ -13,13 +13,14 @@ FileDialog {
     objectName: "fileExporter"
     title: "Export"
     fileMode: FileDialog.SaveFile
-    options: FileDialog.DontConfirmOverwrite
+    // Qt 6.4's type description of FileDialog leaves out the type of `options`, so qmllint cannot
+    // resolve it nor its values; the engine knows both.
+    options: FileDialog.DontConfirmOverwrite // qmllint disable type property
     defaultSuffix: exporter.fileExtension
     nameFilters: [exporter.fileExtension.toUpperCase() + " (*." + exporter.fileExtension + ")"]
 
     function present() {
-        const suggested = exporter.suggestedFile.toString()
-        currentFolder = suggested.substring(0, suggested.lastIndexOf("/"))
+        currentFolder = exporter.suggestedFolder
         selectedFile = exporter.suggestedFile
         open()
     }

@@ -22,7 +22,7 @@ Popup {
     signal dismissed()
     signal dismissAction()
 
-    readonly property Item screen: loader.item
+    readonly property Item screen: (contentItem as Loader)?.item as Item ?? null
 
     parent: Overlay.overlay
     modal: true
@@ -78,7 +78,6 @@ Popup {
     }
 
     contentItem: Loader {
-        id: loader
         active: sheet.opened || sheet.visible || (sheet.keepsScreen && item !== null)
         sourceComponent: sheet.content
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A circular progress indicator: a ring of dots whose brightness turns.

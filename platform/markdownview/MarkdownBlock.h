@@ -4,12 +4,14 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // One drawn block of a message. Lists and block quotes are flattened into the blocks they hold:
 // each row carries its list and quote nesting, and the first row of a list item carries the item's
 // marker. A streaming list then only changes its last row.
 namespace MarkdownBlockTypes {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum class BlockType { paragraph, heading, codeBlock, table, rule };
 Q_ENUM_NS(BlockType)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Penmoria.Markdown
 
@@ -42,12 +43,14 @@ Item {
     }
 
     Text {
+        objectName: "listMarker"
         visible: frame.listMarker !== ""
         x: holder.x - frame.listIndent
         width: frame.listIndent - 6
         horizontalAlignment: Text.AlignRight
         y: frame.firstBaseline - baselineOffset
-        text: frame.taskState === 1 ? "\u2610" : frame.taskState === 2 ? "\u2611" : frame.listMarker
+        text: frame.taskState === MarkdownBlockTypes.TaskState.open ? "\u2610"
+              : frame.taskState === MarkdownBlockTypes.TaskState.done ? "\u2611" : frame.listMarker
         font: frame.view.font
         color: frame.view.textColor
     }

@@ -5,6 +5,7 @@ import Penmoria.Markdown
 // (no horizontal scrolling), nothing above and 16 points below.
 MarkdownBlockFrame {
     id: block
+    objectName: "codeBlock"
 
     required property string richText
     required property string language
@@ -16,6 +17,7 @@ MarkdownBlockFrame {
 
     Rectangle {
         id: background
+        objectName: "codeBackground"
         width: parent.width
         height: edit.implicitHeight + 2 * edit.y
         radius: 8
@@ -23,6 +25,7 @@ MarkdownBlockFrame {
 
         MarkdownTextEdit {
             id: edit
+            objectName: "blockText"
             view: block.view
             x: 12
             y: 10

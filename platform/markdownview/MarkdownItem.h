@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
@@ -34,6 +35,15 @@ class MarkdownItem : public QQuickItem {
     Q_PROPERTY(QColor inlineCodeBackground READ inlineCodeBackground WRITE setInlineCodeBackground NOTIFY styleChanged)
     Q_PROPERTY(QColor tableBorderColor READ tableBorderColor WRITE setTableBorderColor NOTIFY styleChanged)
     Q_PROPERTY(qreal codeLineSpacing READ codeLineSpacing WRITE setCodeLineSpacing NOTIFY styleChanged)
+    // How the blocks draw themselves: read by the block delegates, never by the parser.
+    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY textColorChanged)
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
+    Q_PROPERTY(QString monospaceFamily READ monospaceFamily WRITE setMonospaceFamily NOTIFY monospaceFamilyChanged)
+    Q_PROPERTY(QColor secondaryColor READ secondaryColor WRITE setSecondaryColor NOTIFY secondaryColorChanged)
+    Q_PROPERTY(QColor codeBackground READ codeBackground WRITE setCodeBackground NOTIFY codeBackgroundChanged)
+    Q_PROPERTY(QColor selectionColor READ selectionColor WRITE setSelectionColor NOTIFY selectionColorChanged)
+    // Code is set at 0.85 em.
+    Q_PROPERTY(qreal codePixelSize READ codePixelSize NOTIFY fontChanged)
     // How many times the blocks were rebuilt (benchmarks and tests read it).
     Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY rebuilt)
 public:
@@ -64,6 +74,28 @@ public:
     qreal codeLineSpacing() const { return m_codeLineSpacing; }
     void setCodeLineSpacing(qreal spacing);
 
+    QColor textColor() const { return m_textColor; }
+    void setTextColor(const QColor& color) { setAppearance(m_textColor, color, &MarkdownItem::textColorChanged); }
+    QFont font() const { return m_font; }
+    void setFont(const QFont& font) { setAppearance(m_font, font, &MarkdownItem::fontChanged); }
+    QString monospaceFamily() const { return m_monospaceFamily; }
+    void setMonospaceFamily(const QString& family) {
+        setAppearance(m_monospaceFamily, family, &MarkdownItem::monospaceFamilyChanged);
+    }
+    QColor secondaryColor() const { return m_secondaryColor; }
+    void setSecondaryColor(const QColor& color) {
+        setAppearance(m_secondaryColor, color, &MarkdownItem::secondaryColorChanged);
+    }
+    QColor codeBackground() const { return m_codeBackground; }
+    void setCodeBackground(const QColor& color) {
+        setAppearance(m_codeBackground, color, &MarkdownItem::codeBackgroundChanged);
+    }
+    QColor selectionColor() const { return m_selectionColor; }
+    void setSelectionColor(const QColor& color) {
+        setAppearance(m_selectionColor, color, &MarkdownItem::selectionColorChanged);
+    }
+    qreal codePixelSize() const { return m_font.pixelSize() * 0.85; }
+
     int rebuildCount() const { return m_rebuildCount; }
 
 Q_SIGNALS:
@@ -72,6 +104,12 @@ Q_SIGNALS:
     void streamingChanged();
     void sourceChanged();
     void styleChanged();
+    void textColorChanged();
+    void fontChanged();
+    void monospaceFamilyChanged();
+    void secondaryColorChanged();
+    void codeBackgroundChanged();
+    void selectionColorChanged();
     void rebuilt();
 
 protected:
@@ -84,12 +122,24 @@ private:
     bool hasSource() const;
     void readSource();
     void setEmpty(bool empty);
+    static QFont defaultFont() {
+        QFont font;
+        font.setPixelSize(17);
+        return font;
+    }
     template <typename T> void setStyleValue(T& field, const T& value) {
         if (field == value)
             return;
         field = value;
         Q_EMIT styleChanged();
         schedule();
+    }
+    // Only the delegates' bindings follow these: the blocks are not rebuilt.
+    template <typename T> void setAppearance(T& field, const T& value, void (MarkdownItem::*changed)()) {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT(this->*changed)();
     }
     MarkdownBlockBuilder::Style style() const;
 
@@ -106,6 +156,12 @@ private:
     QColor m_inlineCodeBackground{QStringLiteral("#1f808080")};
     QColor m_tableBorderColor{QStringLiteral("#80808080")};
     qreal m_codeLineSpacing = 3.0;
+    QColor m_textColor{Qt::black};
+    QFont m_font = defaultFont();
+    QString m_monospaceFamily{QStringLiteral("monospace")};
+    QColor m_secondaryColor{QColor::fromRgbF(0.5f, 0.5f, 0.5f)};
+    QColor m_codeBackground{QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.12f)};
+    QColor m_selectionColor{QColor::fromRgbF(0.04f, 0.52f, 1.0f, 0.35f)};
     bool m_dirty = true;
     int m_rebuildCount = 0;
     QElapsedTimer m_sinceRebuild;

@@ -3,6 +3,7 @@ import Penmoria.Markdown
 
 MarkdownBlockFrame {
     id: block
+    objectName: "ruleBlock"
 
     contentHeight: 17
 

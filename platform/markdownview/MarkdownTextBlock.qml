@@ -4,6 +4,7 @@ import Penmoria.Markdown
 // Paragraphs, headings and tables: one selectable rich text each.
 MarkdownBlockFrame {
     id: block
+    objectName: "textBlock"
 
     required property int blockType
     required property string richText
@@ -16,10 +17,11 @@ MarkdownBlockFrame {
 
     MarkdownTextEdit {
         id: edit
+        objectName: "blockText"
         view: block.view
         width: parent.width
         text: block.richText
         font.pixelSize: block.view.font.pixelSize * block.headingScale
-        font.weight: block.blockType === 1 ? Font.Bold : block.view.font.weight
+        font.weight: block.blockType === MarkdownBlockTypes.BlockType.heading ? Font.Bold : block.view.font.weight
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Penmoria.Markdown
 import Qt.labs.qmlmodels
@@ -7,15 +8,8 @@ import Qt.labs.qmlmodels
 MarkdownItem {
     id: markdownView
 
-    property color textColor: "black"
-    property font font: Qt.font({ pixelSize: 17 })
-    property string monospaceFamily: "monospace"
-    property color secondaryColor: Qt.rgba(0.5, 0.5, 0.5, 1)
-    property color codeBackground: Qt.rgba(0.5, 0.5, 0.5, 0.12)
-    property color selectionColor: Qt.rgba(0.04, 0.52, 1, 0.35)
-    readonly property real codePixelSize: font.pixelSize * 0.85
     readonly property int count: blockRepeater.count
-    property Item lastBlock: null
+    property MarkdownBlockFrame lastBlock: null
 
     implicitHeight: column.implicitHeight - (lastBlock ? lastBlock.spaceDroppedWhenLast : 0)
     codeLineSpacing: codePixelSize * 0.225
@@ -27,7 +21,8 @@ MarkdownItem {
     }
 
     function findLastBlock() {
-        lastBlock = blockRepeater.count > 0 ? blockRepeater.itemAt(blockRepeater.count - 1) : null
+        lastBlock = blockRepeater.count > 0 ? blockRepeater.itemAt(blockRepeater.count - 1) as MarkdownBlockFrame
+                                            : null
     }
 
     CulledColumn {
@@ -42,23 +37,23 @@ MarkdownItem {
             delegate: DelegateChooser {
                 role: "blockType"
                 DelegateChoice {
-                    roleValue: 0 // paragraph
+                    roleValue: MarkdownBlockTypes.BlockType.paragraph
                     MarkdownTextBlock { view: markdownView }
                 }
                 DelegateChoice {
-                    roleValue: 1 // heading
+                    roleValue: MarkdownBlockTypes.BlockType.heading
                     MarkdownTextBlock { view: markdownView }
                 }
                 DelegateChoice {
-                    roleValue: 2 // code block
+                    roleValue: MarkdownBlockTypes.BlockType.codeBlock
                     MarkdownCodeBlock { view: markdownView }
                 }
                 DelegateChoice {
-                    roleValue: 3 // table
+                    roleValue: MarkdownBlockTypes.BlockType.table
                     MarkdownTextBlock { view: markdownView }
                 }
                 DelegateChoice {
-                    roleValue: 4 // rule
+                    roleValue: MarkdownBlockTypes.BlockType.rule
                     MarkdownRuleBlock { view: markdownView }
                 }
             }

@@ -33,6 +33,8 @@ WorkspaceTestCase {
         const url = TestSupport.fileUrl(data.file)
         // It suggests a name with the format's extension.
         verify(String(exporter.selectedFile).endsWith("/Export." + data.file.split(".")[1]), exporter.selectedFile)
+        // ... in the folder the dialog opens on.
+        compare(String(exporter.selectedFile), String(exporter.currentFolder) + "/Export." + data.file.split(".")[1])
         exporter.selectedFile = url
         exporter.accepted()
         tryVerify(() => !view.model.fileExporterPresented)
