@@ -4,38 +4,45 @@ import QtQuick.Layouts
 import Penmoria.Core
 import Penmoria.Templates
 
-// One tile of the picker: the template's symbol, an info button and its title. A click or Enter
-// opens the template; the info button shows its prompt instead.
+// One tile of the picker: the template's symbol, an info button and its title. A click opens the
+// template (the grid gives it the keyboard's Enter); the info button shows its prompt instead.
 AbstractButton {
     id: cell
 
-    required property string name
-    required property string prompt
-    required property string symbol
+    // The tile as the picker model gives it (tile, name, prompt, symbol, title); none hides the cell,
+    // so that a row of the grid keeps its cells when what they show changes.
+    property var entry
+    readonly property string name: entry ? entry.name : ""
+    readonly property string prompt: entry ? entry.prompt : ""
+    readonly property string symbol: entry ? entry.symbol : ""
     // The prompt when the template has no name of its own, else the name.
-    required property string tileTitle
-
+    readonly property string tileTitle: entry ? entry.title : ""
     // The tile's number in the picker model.
-    property int tile: -1
+    readonly property int tile: entry ? entry.tile : -1
+    // The grid's current tile; its info button is the one that Tab reaches.
+    property bool current: false
+    // Current while the grid has the keyboard: drawn with the focus ring.
+    property bool keyboardCurrent: false
 
     signal chosen(int tile)
     signal infoRequested(string name, string prompt)
 
     readonly property alias infoButton: infoButton
 
+    visible: entry !== undefined && entry !== null
+    enabled: visible
     implicitHeight: 110
-    focusPolicy: Qt.StrongFocus
+    // The grid holds the keyboard and moves through the tiles itself.
+    focusPolicy: Qt.NoFocus
     padding: 10
     Accessible.name: tileTitle
     onClicked: cell.chosen(cell.tile)
-    Keys.onReturnPressed: cell.chosen(cell.tile)
-    Keys.onEnterPressed: cell.chosen(cell.tile)
 
     background: Rectangle {
         radius: 10
         color: cell.down ? Colors.tertiarySystemGroupedBackground : Colors.secondarySystemGroupedBackground
         border.width: 2
-        border.color: cell.visualFocus ? Colors.accentBlue
+        border.color: cell.keyboardCurrent ? Colors.accentBlue
                                        : Qt.rgba(Colors.placeholderText.r, Colors.placeholderText.g,
                                                  Colors.placeholderText.b, Colors.placeholderText.a * 0.2)
     }
@@ -56,8 +63,10 @@ AbstractButton {
             AbstractButton {
                 id: infoButton
                 objectName: "infoButton"
-                focusPolicy: Qt.StrongFocus
+                focusPolicy: cell.current ? Qt.StrongFocus : Qt.NoFocus
                 Accessible.name: cell.name + " Prompt"
+                // Leaving it gives the grid's keyboard back to the tiles next time.
+                onActiveFocusChanged: if (!activeFocus) focus = false
                 onClicked: cell.infoRequested(cell.name, cell.prompt)
                 Keys.onReturnPressed: cell.infoRequested(cell.name, cell.prompt)
                 Keys.onEnterPressed: cell.infoRequested(cell.name, cell.prompt)

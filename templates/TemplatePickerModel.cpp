@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -152,36 +153,126 @@ TemplateDetailVM* TemplatePickerModel::makeDetail(int tile) const {
     return vm;
 }
 
-void TemplatePickerModel::addSection(const QString& header, int topInset, QList<Tile> tiles) {
-    if (tiles.isEmpty())
+int TemplatePickerModel::rowOfTile(int tile) const {
+    if (tile < 0 || tile >= m_tiles.size())
+        return -1;
+    const auto after = std::upper_bound(m_rows.cbegin(), m_rows.cend(), tile,
+                                        [](int t, const Row& row) { return t < row.firstTile; });
+    // Header rows carry the first tile of their section and come before its first row of tiles.
+    return int(std::distance(m_rows.cbegin(), after)) - 1;
+}
+
+int TemplatePickerModel::tileRowFrom(int row, int step) const {
+    for (row += step; row >= 0 && row < m_rows.size(); row += step)
+        if (m_rows.at(row).header.isEmpty())
+            return row;
+    return -1;
+}
+
+int TemplatePickerModel::movedTile(int tile, Move move) const {
+    const int count = tileCount();
+    if (count == 0)
+        return -1;
+    if (tile < 0 || tile >= count)
+        return move == Up ? -1 : 0;
+    const int rowIndex = rowOfTile(tile);
+    const int column = tile - m_rows.at(rowIndex).firstTile;
+    const auto sameColumnIn = [&](int other) {
+        const Row& row = m_rows.at(other);
+        return row.firstTile + std::min(column, row.tileCount - 1);
+    };
+    switch (move) {
+    case Left:
+        return std::max(tile - 1, 0);
+    case Right:
+        return std::min(tile + 1, count - 1);
+    case Up: {
+        const int above = tileRowFrom(rowIndex, -1);
+        return above < 0 ? -1 : sameColumnIn(above);
+    }
+    case Down: {
+        const int below = tileRowFrom(rowIndex, 1);
+        return below < 0 ? tile : sameColumnIn(below);
+    }
+    case First:
+        return 0;
+    case Last:
+        return count - 1;
+    }
+    return tile;
+}
+
+void TemplatePickerModel::addSection(QList<Row>& rows, QList<Tile>& tiles, int columns, const QString& header,
+                                     int topInset, QList<Tile> section) {
+    if (section.isEmpty())
         return;
-    m_rows.append({header, topInset, 0, 0});
-    const int first = int(m_tiles.size());
-    m_tiles.append(std::move(tiles));
-    for (int start = first; start < m_tiles.size(); start += m_columns)
-        m_rows.append({QString(), 0, start, std::min(m_columns, int(m_tiles.size()) - start)});
+    const int first = int(tiles.size());
+    rows.append({header, topInset, first, 0});
+    tiles.append(std::move(section));
+    for (int start = first; start < tiles.size(); start += columns)
+        rows.append({QString(), 0, start, std::min(columns, int(tiles.size()) - start)});
+}
+
+bool TemplatePickerModel::sameTile(const Tile& a, const Tile& b) {
+    if (a.record != b.record)
+        return false;
+    // A custom tile is made anew at each rebuild; it shows the same when its texts are the same.
+    return a.record ? a.shown.name == b.shown.name && a.shown.prompt == b.shown.prompt : a.shown.id == b.shown.id;
+}
+
+bool TemplatePickerModel::sameRow(const Row& a, const QList<Tile>& tilesOfA, const Row& b, const QList<Tile>& tilesOfB) {
+    if (a.header != b.header || a.topInset != b.topInset || a.firstTile != b.firstTile || a.tileCount != b.tileCount)
+        return false;
+    for (int i = a.firstTile; i < a.firstTile + a.tileCount; ++i)
+        if (!sameTile(tilesOfA.at(i), tilesOfB.at(i)))
+            return false;
+    return true;
 }
 
 void TemplatePickerModel::rebuild() {
-    beginResetModel();
-    m_rows.clear();
-    m_tiles.clear();
+    QList<Row> rows;
+    QList<Tile> tiles;
 
     QList<Tile> custom;
     for (const PNTemplatePtr& record : filteredCustomTemplates())
         custom.append({customTile(*record), record});
-    addSection(QStringLiteral("Custom"), 0, std::move(custom));
+    addSection(rows, tiles, m_columns, QStringLiteral("Custom"), 0, std::move(custom));
 
     QList<Tile> tools;
     for (const Template& entry : filteredMainTemplates())
         tools.append({entry, nullptr});
-    addSection(QStringLiteral("Tools"), storedCustomCount() > 0 ? 16 : 0, std::move(tools));
+    addSection(rows, tiles, m_columns, QStringLiteral("Tools"), storedCustomCount() > 0 ? 16 : 0, std::move(tools));
 
     QList<Tile> general;
     for (const Template& entry : filteredAllTemplates())
         general.append({entry, nullptr});
-    addSection(QStringLiteral("All Templates"), 16, std::move(general));
+    addSection(rows, tiles, m_columns, QStringLiteral("All Templates"), 16, std::move(general));
 
-    endResetModel();
+    // Rows are matched by position: the ones past the shorter list are inserted or removed, and of
+    // the others only those that show something else are reported as changed.
+    const int oldCount = int(m_rows.size());
+    const int newCount = int(rows.size());
+    if (newCount > oldCount)
+        beginInsertRows({}, oldCount, newCount - 1);
+    else if (newCount < oldCount)
+        beginRemoveRows({}, newCount, oldCount - 1);
+    const QList<Row> oldRows = std::exchange(m_rows, std::move(rows));
+    const QList<Tile> oldTiles = std::exchange(m_tiles, std::move(tiles));
+    if (newCount > oldCount)
+        endInsertRows();
+    else if (newCount < oldCount)
+        endRemoveRows();
+
+    int changedFrom = -1;
+    const int common = std::min(oldCount, newCount);
+    for (int row = 0; row <= common; ++row) {
+        const bool changed = row < common && !sameRow(oldRows.at(row), oldTiles, m_rows.at(row), m_tiles);
+        if (changed && changedFrom < 0)
+            changedFrom = row;
+        if (!changed && changedFrom >= 0) {
+            Q_EMIT dataChanged(index(changedFrom), index(row - 1));
+            changedFrom = -1;
+        }
+    }
     Q_EMIT rowsRebuilt();
 }

@@ -28,8 +28,12 @@ class TemplatePickerModel : public QAbstractListModel {
     Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
     Q_PROPERTY(bool noResults READ noResults NOTIFY rowsRebuilt)
     Q_PROPERTY(int storedCustomCount READ storedCustomCount NOTIFY rowsRebuilt)
+    Q_PROPERTY(int tileCount READ tileCount NOTIFY rowsRebuilt)
 public:
     enum Role { isHeaderRole = Qt::UserRole + 1, headerRole, headerTopInsetRole, tilesRole };
+    // A move of the keyboard's current tile through the grid.
+    enum Move { Left, Right, Up, Down, First, Last };
+    Q_ENUM(Move)
 
     explicit TemplatePickerModel(QObject* parent = nullptr);
     explicit TemplatePickerModel(ObjectContext& context, QObject* parent = nullptr);
@@ -61,6 +65,15 @@ public:
     // "Untitled") for a custom one, the catalogue template's prompt and name otherwise.
     Q_INVOKABLE TemplateDetailVM* makeDetail(int tile) const;
 
+    int tileCount() const { return int(m_tiles.size()); }
+    Q_INVOKABLE bool isHeaderRow(int row) const { return row >= 0 && row < m_rows.size() && !m_rows.at(row).header.isEmpty(); }
+    // The row that shows the tile, -1 for none.
+    Q_INVOKABLE int rowOfTile(int tile) const;
+    // The tile a move lands on: sideways through the tiles in order, up and down to the same column
+    // of the neighbouring row of tiles (or its last tile when it is shorter), across section
+    // headers. At an edge the tile stays; -1 when the move leaves the grid at its top.
+    Q_INVOKABLE int movedTile(int tile, TemplatePickerModel::Move move) const;
+
 Q_SIGNALS:
     void searchTextChanged();
     void columnsChanged();
@@ -78,8 +91,15 @@ private:
         int tileCount = 0;
     };
 
+    // Filters the sections again and tells views only about the rows that changed, so a keystroke
+    // that changes a few rows redraws only those.
     void rebuild();
-    void addSection(const QString& header, int topInset, QList<Tile> tiles);
+    static void addSection(QList<Row>& rows, QList<Tile>& tiles, int columns, const QString& header, int topInset,
+                           QList<Tile> section);
+    static bool sameTile(const Tile& a, const Tile& b);
+    static bool sameRow(const Row& a, const QList<Tile>& tilesOfA, const Row& b, const QList<Tile>& tilesOfB);
+    // The nearest row of tiles before (step -1) or after (step 1) `row`; -1 when none.
+    int tileRowFrom(int row, int step) const;
 
     ObjectContext& m_context;
     std::unique_ptr<FetchedResultsModel> m_custom;

@@ -119,6 +119,7 @@ FocusScope {
                 bottomMargin: page.inset
                 picker: page.picker
                 onTemplateChosen: function(tile) { page.templateChosen(tile) }
+                onLeftAtTop: searchField.forceActiveFocus()
                 onInfoRequested: function(name, prompt) { infoAlert.show(name, prompt) }
             }
         }

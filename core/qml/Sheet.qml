@@ -22,14 +22,23 @@ Popup {
     signal dismissed()
     signal dismissAction()
 
-    readonly property Item screen: (contentItem as Loader)?.item as Item ?? null
+    readonly property Item screen: (contentItem as SheetBody)?.screen ?? null
+    // With both heights the sheet has a grabber: dragged, clicked or pressed with the keyboard it
+    // switches between them (Ctrl+Shift+Up and Ctrl+Shift+Down from anywhere in the sheet).
+    readonly property bool resizable: detents.indexOf("medium") >= 0 && detents.indexOf("large") >= 0
+    readonly property real mediumHeight: parent ? parent.height / 2 : 0
+    readonly property real largeHeight: parent ? parent.height - 24 : 0
+    // The height while the grabber is dragged; NaN otherwise.
+    property real dragHeight: NaN
+    property real dragStartHeight: 0
+    property real dragStartY: 0
 
     parent: Overlay.overlay
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(parent ? parent.width : 0, 720)
-    height: parent ? (detent === "medium" ? parent.height / 2 : parent.height - 24) : 0
+    height: !isNaN(dragHeight) ? dragHeight : detent === "medium" ? mediumHeight : largeHeight
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     padding: 0
@@ -37,8 +46,11 @@ Popup {
     onPresentedChanged: update()
     onContentChanged: update()
     Component.onCompleted: update()
-    onOpened: {
+    onAboutToShow: {
+        dragHeight = NaN
         detent = detents.length > 0 ? detents[0] : "large"
+    }
+    onOpened: {
         // A menu that opened the sheet may still hold the keyboard as it closes; Escape and Tab
         // belong to the sheet now.
         forceActiveFocus()
@@ -47,6 +59,24 @@ Popup {
         if (presented)
             dismissed()
         dismissAction()
+    }
+
+    function setDetent(name: string) {
+        if (detents.indexOf(name) >= 0)
+            detent = name
+    }
+
+    // A drag that ends nearer full height enlarges the sheet, nearer half height reduces it, and
+    // one well below half height closes it, as a swipe down does.
+    function endDrag() {
+        const dropped = dragHeight
+        dragHeight = NaN
+        if (isNaN(dropped))
+            return
+        if (dropped < mediumHeight * 0.6)
+            close()
+        else
+            detent = Math.abs(dropped - largeHeight) < Math.abs(dropped - mediumHeight) ? "large" : "medium"
     }
 
     function update() {
@@ -77,8 +107,31 @@ Popup {
         }
     }
 
-    contentItem: Loader {
-        active: sheet.opened || sheet.visible || (sheet.keepsScreen && item !== null)
-        sourceComponent: sheet.content
+    Shortcut {
+        sequences: ["Ctrl+Shift+Up"]
+        enabled: sheet.resizable && sheet.opened
+        onActivated: sheet.setDetent("large")
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+Down"]
+        enabled: sheet.resizable && sheet.opened
+        onActivated: sheet.setDetent("medium")
+    }
+
+    contentItem: SheetBody {
+        resizable: sheet.resizable
+        large: sheet.detent === "large"
+        content: sheet.content
+        shown: sheet.opened || sheet.visible
+        keepsScreen: sheet.keepsScreen
+        onToggleRequested: sheet.setDetent(sheet.detent === "large" ? "medium" : "large")
+        onDragStarted: function(sceneY) {
+            sheet.dragStartHeight = sheet.height
+            sheet.dragStartY = sceneY
+        }
+        onDragMoved: function(sceneY) {
+            sheet.dragHeight = Math.max(0, Math.min(sheet.largeHeight, sheet.dragStartHeight + sheet.dragStartY - sceneY))
+        }
+        onDragEnded: sheet.endDrag()
     }
 }

@@ -44,20 +44,62 @@ WorkspaceTestCase {
     }
 
     function findTile(item, title) {
-        if (item instanceof TemplateCellView && item.tileTitle === title && item.visible)
+        return findCell(item, cell => cell.tileTitle === title)
+    }
+
+    // The first shown tile under `item` that passes `test`.
+    function findCell(item, test) {
+        if (item instanceof TemplateCellView && item.visible && test(item))
             return item
         const children = item.children
         for (let i = 0; i < children.length; ++i) {
-            const match = findTile(children[i], title)
+            const match = findCell(children[i], test)
             if (match)
                 return match
         }
         if (item instanceof Flickable) {
-            const match = findTile(item.contentItem, title)
+            const match = findCell(item.contentItem, test)
             if (match)
                 return match
         }
         return null
+    }
+
+    // The tile the grid's keyboard is on, checked to lie wholly inside the grid's viewport.
+    function currentCell(step) {
+        const grid = pickerPage().grid
+        let cell = null
+        tryVerify(() => {
+            cell = findCell(grid, c => c.current)
+            if (!cell)
+                return false
+            const top = cell.mapToItem(grid, 0, 0).y
+            return top >= 0 && top + cell.height <= grid.height + 0.5
+        }, 2000, "the current tile is built and scrolled into view " + (step || ""))
+        return cell
+    }
+
+    function findHeader(item, text) {
+        if (item.objectName === "sectionHeader" && item.visible && item.text === text)
+            return item
+        const children = item instanceof Flickable ? item.contentItem.children : item.children
+        for (let i = 0; i < children.length; ++i) {
+            const match = findHeader(children[i], text)
+            if (match)
+                return match
+        }
+        return null
+    }
+
+    function focusItem() {
+        return view.Window.activeFocusItem
+    }
+
+    function isInside(item, ancestor) {
+        for (let i = item; i; i = i.parent)
+            if (i === ancestor)
+                return true
+        return false
     }
 
     // Types text into the item with the keyboard focus, one key at a time.
@@ -120,6 +162,108 @@ WorkspaceTestCase {
             verify(!view.model.templateViewPresented)
         }
         compare(TestSupport.requestCount(), 0)
+    }
+
+    // Presses the grabber, drags it by each step in turn (window points, up is negative) and checks
+    // that the sheet's top follows the pointer before the release.
+    function dragGrabber(steps) {
+        const s = sheet()
+        const overlay = s.parent
+        const grabber = findChild(s.contentItem, "sheetGrabber")
+        const start = grabber.mapToItem(overlay, grabber.width / 2, grabber.height / 2)
+        const startHeight = s.height
+        mousePress(overlay, start.x, start.y)
+        for (const dy of steps) {
+            mouseMove(overlay, start.x, start.y + dy)
+            compare(s.height, Math.min(s.largeHeight, startHeight - dy), "the top follows the pointer")
+        }
+        mouseRelease(overlay, start.x, start.y + steps[steps.length - 1])
+    }
+
+    function test_sheetIsEnlargedAndReducedWithTheMouse() {
+        openSheet()
+        const s = sheet()
+        const half = view.height / 2
+        const full = view.height - 24
+        const grabber = findChild(s.contentItem, "sheetGrabber")
+        verify(grabber.visible && grabber.enabled)
+        // A click switches between the two heights, and the picker below still takes clicks.
+        mouseClick(grabber)
+        tryCompare(s, "height", full)
+        compare(s.y, view.height - full)
+        mouseClick(grabber)
+        tryCompare(s, "height", half)
+        // A drag ends at the nearer height; far below half height it closes the sheet.
+        const drags = [
+            {steps: [-10, -60, -120, -200], height: full},
+            {steps: [10, 60, 100], height: full},
+            {steps: [30, 120, 200], height: half},
+            {steps: [-30, -80], height: half},
+        ]
+        for (const drag of drags) {
+            dragGrabber(drag.steps)
+            tryCompare(s, "height", drag.height, 1000, JSON.stringify(drag.steps))
+            verify(s.opened)
+        }
+        const tools = tile("Writer")
+        mouseClick(tools)
+        tryVerify(() => templateView().stack.depth === 2)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => templateView().stack.depth === 1 && !templateView().stack.busy)
+        view.model.templateChanged = true
+        view.model.prompt = "kept"
+        dragGrabber([20, 100, 250])
+        closeSheetAndWait()
+        verify(!view.model.templateViewPresented)
+        tryVerify(() => TestSupport.requestCount() === 1, 5000, "closing by a drag sends the filled prompt")
+        waitForAnswer()
+        // The next opening starts at half height again.
+        openSheet()
+        compare(s.height, half)
+    }
+
+    function test_sheetIsEnlargedAndReducedWithTheKeyboard() {
+        openSheet()
+        const s = sheet()
+        const half = view.height / 2
+        const field = pickerPage().searchField
+        verify(field.activeFocus)
+        // The shortcuts work from the search field and type nothing into it.
+        keyClick(Qt.Key_Up, Qt.ControlModifier | Qt.ShiftModifier)
+        tryCompare(s, "height", view.height - 24)
+        keyClick(Qt.Key_Down, Qt.ControlModifier | Qt.ShiftModifier)
+        tryCompare(s, "height", half)
+        compare(field.text, "")
+        verify(field.activeFocus)
+        // The grabber is in the sheet's Tab chain; Space and Enter switch the height.
+        const grabber = findChild(s.contentItem, "sheetGrabber")
+        for (let i = 0; i < 8 && !grabber.activeFocus; ++i)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        verify(grabber.activeFocus, "Shift+Tab reaches the grabber")
+        keyClick(Qt.Key_Space)
+        tryCompare(s, "height", view.height - 24)
+        compare(grabber.Accessible.name, "Reduce")
+        keyClick(Qt.Key_Return)
+        tryCompare(s, "height", half)
+        verify(s.opened)
+    }
+
+    function test_sheetsWithOneHeightHaveNoGrabber() {
+        view.model.historyViewPresented = true
+        const history = view.sheets.historySheet
+        tryVerify(() => history.opened)
+        const grabber = findChild(history.contentItem, "sheetGrabber")
+        verify(!grabber.visible && !grabber.enabled)
+        const height = history.height
+        keyClick(Qt.Key_Down, Qt.ControlModifier | Qt.ShiftModifier)
+        keyClick(Qt.Key_Up, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(history.height, height)
+        for (let i = 0; i < 12; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(!grabber.activeFocus)
+        }
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !history.visible)
     }
 
     function test_fillTranslateGenerateAndTheAnswerIsSaved() {
@@ -288,8 +432,8 @@ WorkspaceTestCase {
         // Search field has the focus: type, move down into the grid, Tab to the first tile, Enter.
         typeText("paraphrase")
         tryCompare(templateView().picker, "searchText", "paraphrase")
-        const paraphrase = tile("Paraphrase")
-        paraphrase.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        compare(currentCell().tileTitle, "Paraphrase")
         keyClick(Qt.Key_Return)
         tryVerify(() => templateView().stack.depth === 2 && !templateView().stack.busy)
         const detail = templateView().detailView
@@ -304,5 +448,119 @@ WorkspaceTestCase {
         tryVerify(() => TestSupport.requestCount() === 1, 5000)
         waitForAnswer()
         compare(bubble(0).markdown.text, "Paraphrase this text: my text")
+    }
+
+    function test_arrowKeysMoveThroughTheWholeGrid() {
+        openSheet()
+        const grid = pickerPage().grid
+        verify(pickerPage().searchField.activeFocus)
+        keyClick(Qt.Key_Down)
+        verify(grid.activeFocus)
+        compare(currentCell().tileTitle, "Writer")
+        verify(currentCell().keyboardCurrent)
+        // Four columns: the tools' second row holds Plagiarism alone, then the sorted catalogue.
+        const path = [
+            [Qt.Key_Right, "Paraphrase"], [Qt.Key_Right, "Proofread"], [Qt.Key_Right, "Translate"],
+            [Qt.Key_Right, "Plagiarism"], [Qt.Key_Left, "Translate"], [Qt.Key_Down, "Plagiarism"],
+            [Qt.Key_Down, "Application"], [Qt.Key_Right, "Article"], [Qt.Key_Down, "Checklist"],
+            [Qt.Key_Down, "Difference"], [Qt.Key_Down, "IG Caption"], [Qt.Key_End, "Workout"],
+            [Qt.Key_Up, "Summary"], [Qt.Key_Home, "Writer"], [Qt.Key_Down, "Plagiarism"],
+            [Qt.Key_Down, "Application"], [Qt.Key_Up, "Plagiarism"], [Qt.Key_Up, "Writer"],
+        ]
+        for (const [key, title] of path) {
+            keyClick(key)
+            compare(currentCell().tileTitle, title)
+            verify(grid.activeFocus)
+        }
+        const header = findHeader(grid, "Tools")
+        verify(header && header.mapToItem(grid, 0, 0).y >= 0, "the section header is shown with the first row")
+        // Up from the first row goes back to the search field; Down returns to the same tile.
+        keyClick(Qt.Key_Up)
+        verify(pickerPage().searchField.activeFocus)
+        verify(!currentCell("up to the search field").keyboardCurrent)
+        keyClick(Qt.Key_Down)
+        compare(currentCell("back down").tileTitle, "Writer")
+        // Enter and Space open the current tile; back returns the keyboard to it.
+        keyClick(Qt.Key_End)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => templateView().stack.depth === 2 && !templateView().stack.busy)
+        compare(templateView().detailView.model.templateName, "Workout")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => templateView().stack.depth === 1 && !templateView().stack.busy)
+        tryVerify(() => grid.activeFocus)
+        compare(currentCell("back from the fill-in screen").tileTitle, "Workout")
+        keyClick(Qt.Key_Left)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => templateView().stack.depth === 2 && !templateView().stack.busy)
+        compare(templateView().detailView.model.templateName, "TikTok")
+        verify(sheet().opened)
+        compare(TestSupport.requestCount(), 0)
+    }
+
+    function test_tabReachesTheShownControlsOnly() {
+        openSheet()
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Right)
+        const paraphrase = currentCell()
+        compare(paraphrase.tileTitle, "Paraphrase")
+        // One turn of Tab from the grid: the current tile's info button, out of the grid, round
+        // the sheet's bar and search field and back to the grid.
+        const met = []
+        for (let i = 0; i < 6; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = focusItem()
+            verify(item.visible && item.enabled, item.objectName)
+            met.push(item.objectName)
+        }
+        compare(met, ["infoButton", "sheetGrabber", "closeButton", "addTemplateButton", "searchField", "templateGrid"])
+        keyClick(Qt.Key_Tab)
+        verify(focusItem() === paraphrase.infoButton, "Tab reaches the current tile's info button")
+        keyClick(Qt.Key_Space)
+        const alert = pickerPage().infoAlert
+        tryVerify(() => alert.opened)
+        compare(alert.title, "Paraphrase Prompt")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !alert.visible)
+        compare(templateView().stack.depth, 1)
+        // An arrow key from the info button moves the tile, and the grid holds the keyboard again.
+        paraphrase.infoButton.forceActiveFocus()
+        keyClick(Qt.Key_Right)
+        compare(currentCell().tileTitle, "Proofread")
+        verify(focusItem() === pickerPage().grid, String(focusItem()))
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        verify(pickerPage().searchField.activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(focusItem() === pickerPage().grid, "Tab enters the grid itself, not a remembered info button")
+
+        // Under a pushed fill-in screen nothing of the picker is reachable.
+        keyClick(Qt.Key_Return)
+        tryVerify(() => templateView().stack.depth === 2 && !templateView().stack.busy)
+        for (let i = 0; i < 12; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = focusItem()
+            verify(item.visible, item.objectName)
+            verify(!isInside(item, pickerPage()), "Tab stays out of the covered picker: " + item.objectName)
+        }
+    }
+
+    function test_aClickedTileBecomesTheKeyboardsTile() {
+        openSheet()
+        search("pr")
+        // At full height every tile of the search is in view.
+        keyClick(Qt.Key_Up, Qt.ControlModifier | Qt.ShiftModifier)
+        tryCompare(sheet(), "height", view.height - 24)
+        waitForRendering(pickerPage())
+        mouseClick(tile("Pros & Cons"))
+        tryVerify(() => templateView().stack.depth === 2 && !templateView().stack.busy)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => templateView().stack.depth === 1 && !templateView().stack.busy)
+        pickerPage().grid.forceActiveFocus()
+        compare(currentCell().tileTitle, "Pros & Cons")
+        keyClick(Qt.Key_Left)
+        compare(currentCell().tileTitle, "Product Idea")
+        keyClick(Qt.Key_Up)
+        compare(currentCell().tileTitle, "Proofread")
+        search("s")
+        compare(pickerPage().grid.currentTile, 0, "a new search starts at its first tile")
     }
 }

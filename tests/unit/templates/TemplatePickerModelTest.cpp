@@ -193,3 +193,142 @@ TEST(TemplatePicker, CustomSectionFollowsTheStoreLive) {
     TemplateStore::settle();
     EXPECT_EQ(rows(picker.model).first(), QStringLiteral("# Tools@0"));
 }
+
+namespace {
+
+// What a list view holds of the model: rows read when inserted and read again only when the model
+// says they changed.
+struct ViewMirror {
+    explicit ViewMirror(TemplatePickerModel& model) : model(model), shown(rows(model)) {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [this](const QModelIndex&, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                shown.insert(row, rowText(row));
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model, [this](const QModelIndex&, int first, int last) {
+            shown.remove(first, last - first + 1);
+        });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
+                         [this](const QModelIndex& from, const QModelIndex& to) {
+                             for (int row = from.row(); row <= to.row(); ++row) {
+                                 shown[row] = rowText(row);
+                                 ++rowsRedrawn;
+                             }
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [this] {
+            shown = rows(this->model);
+            ++resets;
+        });
+    }
+    QString rowText(int row) const {
+        // The tile numbers are part of what a row shows: they are what a click opens.
+        QStringList out = rows(model).mid(row, 1);
+        for (const QVariant& tile : model.index(row).data(TemplatePickerModel::tilesRole).toList())
+            out << tile.toMap().value(QStringLiteral("tile")).toString();
+        return out.join(u'#');
+    }
+    QStringList expected() const {
+        QStringList out;
+        for (int row = 0; row < model.rowCount(); ++row)
+            out << rowText(row);
+        return out;
+    }
+    QStringList mirrored() const {
+        QStringList out;
+        for (int row = 0; row < shown.size(); ++row)
+            out << shown.at(row);
+        return out;
+    }
+
+    TemplatePickerModel& model;
+    QStringList shown;
+    int rowsRedrawn = 0;
+    int resets = 0;
+};
+
+} // namespace
+
+TEST(TemplatePicker, ViewsLearnOfEveryChangeWithoutAReset) {
+    TemplateStore store;
+    for (int i = 0; i < 12; ++i)
+        store.add(QStringLiteral("Note %1").arg(i), QStringLiteral("p"), i);
+    ASSERT_FALSE(store.context().save());
+    Picker picker(store);
+    picker.model.setColumns(4);
+    ViewMirror view(picker.model);
+    view.shown.clear();
+    for (int row = 0; row < picker.model.rowCount(); ++row)
+        view.shown << view.rowText(row);
+
+    // Typing and erasing, one keystroke at a time, then searches that empty and refill sections.
+    const QString steps[] = {u"n"_s, u"no"_s, u"not"_s, u"note"_s, u"note "_s, u"note 1"_s, u"note 1x"_s, u"note 1"_s,
+                             u"note"_s, u"o"_s, u"t"_s, u"translate"_s, u"zz"_s, QString(), u"note 11"_s, QString()};
+    for (const QString& step : steps) {
+        picker.model.setSearchText(step);
+        EXPECT_EQ(view.mirrored(), view.expected()) << step.toStdString();
+    }
+    EXPECT_EQ(view.resets, 0);
+
+    // A keystroke that shows the same rows redraws none.
+    picker.model.setSearchText(u"note"_s);
+    view.rowsRedrawn = 0;
+    picker.model.setSearchText(u"note "_s);
+    EXPECT_EQ(view.rowsRedrawn, 0);
+
+    // Store changes reach the view too.
+    picker.model.setSearchText(QString());
+    const PNTemplatePtr added = store.add(u"Added"_s, u"q"_s, -10);
+    ASSERT_FALSE(store.context().save());
+    TemplateStore::settle();
+    EXPECT_EQ(view.mirrored(), view.expected());
+    added->setTitle(u"Renamed"_s);
+    ASSERT_FALSE(store.context().save());
+    TemplateStore::settle();
+    EXPECT_EQ(view.mirrored(), view.expected());
+    EXPECT_TRUE(view.mirrored().at(1).startsWith(u"Renamed | Note 0"_s));
+    store.context().deleteObject(added);
+    ASSERT_FALSE(store.context().save());
+    TemplateStore::settle();
+    EXPECT_EQ(view.mirrored(), view.expected());
+    picker.model.setColumns(3);
+    EXPECT_EQ(view.mirrored(), view.expected());
+}
+
+TEST(TemplatePicker, KeyboardMovesThroughTheWholeGrid) {
+    TemplateStore store;
+    for (int i = 0; i < 5; ++i)
+        store.add(QStringLiteral("Mine %1").arg(i), QStringLiteral("p"), i);
+    ASSERT_FALSE(store.context().save());
+    Picker picker(store);
+    picker.model.setColumns(4);
+    // Custom: 0-3 | 4.  Tools: 5-8 | 9.  All Templates: 10-13 | ... | 38-41.
+    using M = TemplatePickerModel;
+    struct Case {
+        int from;
+        M::Move move;
+        int to;
+    };
+    const Case cases[] = {
+        {0, M::Up, -1},    {2, M::Up, -1},   {0, M::Left, 0},   {3, M::Right, 4},  {4, M::Left, 3},
+        {3, M::Down, 4},   {1, M::Down, 4},  {4, M::Down, 5},   {4, M::Up, 0},     {8, M::Down, 9},
+        {9, M::Down, 10},  {9, M::Up, 5},    {7, M::Up, 4},     {10, M::Up, 9},    {13, M::Up, 9},
+        {41, M::Down, 41}, {41, M::Right, 41}, {38, M::Up, 34}, {20, M::First, 0}, {0, M::Last, 41},
+        {-1, M::Down, 0},  {-1, M::Up, -1},  {99, M::Right, 0},
+    };
+    ASSERT_EQ(picker.model.tileCount(), 42);
+    for (const Case& c : cases)
+        EXPECT_EQ(picker.model.movedTile(c.from, c.move), c.to) << c.from << " move " << int(c.move);
+
+    // Every tile's row holds it.
+    for (int tile = 0; tile < picker.model.tileCount(); ++tile) {
+        const QModelIndex row = picker.model.index(picker.model.rowOfTile(tile));
+        ASSERT_FALSE(row.data(M::isHeaderRole).toBool()) << tile;
+        bool found = false;
+        for (const QVariant& shown : row.data(M::tilesRole).toList())
+            found = found || shown.toMap().value(QStringLiteral("tile")).toInt() == tile;
+        EXPECT_TRUE(found) << tile;
+    }
+    EXPECT_EQ(picker.model.rowOfTile(42), -1);
+
+    picker.model.setSearchText(u"zz"_s);
+    EXPECT_EQ(picker.model.movedTile(0, M::Down), -1);
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import Penmoria.Core
+
+// The inside of a sheet: a grabber on top when the sheet has two heights, and the screen below it,
+// made while the sheet shows (and kept afterwards when asked).
+Item {
+    id: body
+
+    required property bool resizable
+    required property bool large
+    required property Component content
+    // The sheet is open or opening.
+    required property bool shown
+    required property bool keepsScreen
+
+    readonly property Item screen: loader.item as Item
+
+    signal toggleRequested()
+    signal dragStarted(real sceneY)
+    signal dragMoved(real sceneY)
+    signal dragEnded()
+
+    // First in the sheet's Tab order, above the screen so that the screen never covers it.
+    SheetGrabber {
+        id: grabber
+        objectName: "sheetGrabber"
+        visible: body.resizable
+        enabled: visible
+        width: body.width
+        height: visible ? implicitHeight : 0
+        large: body.large
+        onClicked: body.toggleRequested()
+        onDragStarted: function(sceneY) { body.dragStarted(sceneY) }
+        onDragMoved: function(sceneY) { body.dragMoved(sceneY) }
+        onDragEnded: body.dragEnded()
+    }
+    Loader {
+        id: loader
+        anchors.top: grabber.bottom
+        anchors.left: body.left
+        anchors.right: body.right
+        anchors.bottom: body.bottom
+        active: body.shown || (body.keepsScreen && loader.item !== null)
+        sourceComponent: body.content
+    }
+}
