@@ -3,8 +3,11 @@
 #include "MirrorEvent.h"
 #include "SyncFolder.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QThreadPool>
+
+#include <atomic>
 
 class QNetworkInformation;
 
@@ -32,7 +35,9 @@ Q_DECLARE_METATYPE(AccountStatus)
 
 // The desktop's inputs: the mirror's event centre, QNetworkInformation reachability (nothing is
 // reported until a backend knows the reachability) and the sync folder, probed off the GUI thread.
-// A change of the chosen folder is an account change.
+// An account change is a change of the chosen folder, the folder vanishing or coming back (an
+// unmounted drive), a mirroring pass that failed, and a set-up that succeeded (the mirror retries
+// set-up every minute while the folder is away, so this catches what a watcher cannot see).
 class DesktopSyncInputs : public SyncMonitorInputs {
     Q_OBJECT
 public:
@@ -43,6 +48,11 @@ public:
 
 private:
     void reportReachability();
+    void noticeEvent(const MirrorEvent& event);
+    void watchFolder();
+    void checkPresence();
 
+    QFileSystemWatcher m_watcher; // the folder and the folders on the way to it
+    std::atomic<int> m_present{-1}; // whether the folder was last seen: -1 unknown, 0 or 1
     QThreadPool m_probes; // waits for a running probe when destroyed
 };

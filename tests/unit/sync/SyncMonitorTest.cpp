@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -270,6 +271,55 @@ TEST(SyncFolderAccount, choosingAFolderIsAnAccountChange) {
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return monitor.iCloudAccountStatus() == AccountStatus::couldNotDetermine; }, 3000));
     EXPECT_EQ(monitor.summaryStatus(), C::accountNotAvailable);
+}
+
+TEST(SyncFolderAccount, followsTheFolderVanishingAndComingBack) {
+    TestSandbox sandbox;
+    qunsetenv("PENMORIA_SYNC_DIR");
+    const QString drive = sandbox.filePath(QStringLiteral("Drive")), folder = drive + QStringLiteral("/Sync");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SyncFolder::shared().setPath(folder);
+    SyncMonitor monitor(std::make_unique<DesktopSyncInputs>());
+    const auto becomes = [&](AccountStatus status) {
+        return QTest::qWaitFor([&] { return monitor.iCloudAccountStatus() == status; }, 5000);
+    };
+    ASSERT_TRUE(becomes(AccountStatus::available));
+
+    // The whole drive goes (unmounted), then comes back.
+    ASSERT_TRUE(QDir().rename(drive, drive + QStringLiteral("-away")));
+    EXPECT_TRUE(becomes(AccountStatus::couldNotDetermine));
+    EXPECT_EQ(monitor.summaryStatus(), C::accountNotAvailable);
+    ASSERT_TRUE(QDir().rename(drive + QStringLiteral("-away"), drive));
+    EXPECT_TRUE(becomes(AccountStatus::available));
+
+    // Only the folder goes, then is made again.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_TRUE(becomes(AccountStatus::couldNotDetermine));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(becomes(AccountStatus::available));
+    SyncFolder::shared().setPath(QString());
+}
+
+// Watchers miss a network share going away; the mirror's passes do not.
+TEST(SyncFolderAccount, failedPassesAndSetUpsAskForTheAccountAgain) {
+    TestSandbox sandbox;
+    DesktopSyncInputs inputs;
+    QSignalSpy changes(&inputs, &SyncMonitorInputs::accountChanged);
+    const struct {
+        int type;
+        S state;
+        bool asks;
+    } cases[] = {
+        {MirrorEvent::importing, S::failedWithError, true},  {MirrorEvent::exporting, S::failedWithoutError, true},
+        {MirrorEvent::importing, S::succeeded, false},       {MirrorEvent::exporting, S::inProgress, false},
+        {MirrorEvent::setup, S::inProgress, false},          {MirrorEvent::setup, S::succeeded, true},
+        {MirrorEvent::setup, S::failedWithError, true},
+    };
+    for (const auto& c : cases) {
+        changes.clear();
+        MirrorEventCenter::shared().post(eventFor(c.type, c.state));
+        EXPECT_EQ(changes.size(), c.asks ? 1 : 0) << "type " << c.type << " state " << int(c.state);
+    }
 }
 
 TEST(SyncFolderAccount, mirrorEventsReachTheMonitorFromAnyThread) {
