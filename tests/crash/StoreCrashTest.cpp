@@ -3,12 +3,11 @@
 // anything but its own answer, and SQLite must find the file intact.
 
 #include "CrashAnswers.h"
+#include "KilledChild.h"
 #include "PNContent.h"
 #include "PersistenceController.h"
 #include "TempDir.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -47,40 +46,9 @@ struct Round {
 
 // Runs the child from `first`, kills it once it has been saving for `lifetimeMs`.
 Round runAndKill(const QString& store, qint64 first, int lifetimeMs) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral(PENMORIA_CRASH_CHILD), {store, QString::number(first)});
-    Round round;
-    if (!child.waitForStarted(10000))
-        return round;
-    QByteArray output;
-    QElapsedTimer clock;
-    bool ready = false;
-    while (true) {
-        child.waitForReadyRead(5);
-        output += child.readAllStandardOutput();
-        if (!ready && output.startsWith("ready\n")) {
-            ready = true;
-            clock.start();
-        }
-        if (child.state() != QProcess::Running)
-            break; // it stopped by itself: a failure the caller sees as no SIGKILL
-        if (ready && clock.elapsed() >= lifetimeMs) {
-            child.kill();
-            round.killedWhileSaving = true;
-            break;
-        }
-    }
-    child.waitForFinished(10000);
-    output += child.readAllStandardOutput();
-    // Only whole lines were reported; what follows the last line feed was cut by the kill.
-    QList<QByteArray> lines = output.split('\n');
-    lines.removeLast();
-    for (const QByteArray& line : lines) {
-        if (line.startsWith("saved "))
-            round.saved.append(line.mid(6).toLongLong());
-    }
-    return round;
+    const KilledChild child =
+        KilledChild::run(QStringLiteral(PENMORIA_CRASH_CHILD), {store, QString::number(first)}, lifetimeMs);
+    return Round{child.numbers("saved"), child.killed};
 }
 
 TEST(StoreCrash, AnswersReportedSavedSurviveSigkill) {

@@ -22,9 +22,9 @@ struct Machine {
     std::unique_ptr<PersistenceController> controller;
 
     Machine(const TestSandbox& sandbox, const QString& name)
-        : device(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-          controller(std::make_unique<PersistenceController>(sandbox.filePath(name + QStringLiteral(".sqlite")),
-                                                             device)) {}
+        : Machine(sandbox.filePath(name + QStringLiteral(".sqlite")), QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+    Machine(const QString& storePath, const QString& deviceId)
+        : device(deviceId), controller(std::make_unique<PersistenceController>(storePath, device)) {}
 
     ObjectContext& context() { return controller->viewContext(); }
     StoreMirror& mirror() { return controller->mirror(); }
