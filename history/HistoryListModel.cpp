@@ -285,6 +285,26 @@ void HistoryListModel::onObjectsDidChange(const ObjectChanges& changes) {
     // A delete shows at once, before it is saved (or when its save fails and it stays pending).
     for (const PNContentPtr& record : contents(changes.deleted))
         remove(record->primaryKey());
+    // Chats that another machine wrote arrive merged from the store, saved already: listed at once.
+    // A large batch (a first import) is read again off the GUI thread rather than row by row.
+    QList<PNContentPtr> merged;
+    for (const auto* list : {&changes.inserted, &changes.updated}) {
+        for (const PNContentPtr& record : contents(*list)) {
+            if (record->primaryKey() > 0 && !record->hasChanges())
+                merged << record;
+        }
+    }
+    if (merged.size() > mergedRowsReadAgain) {
+        for (const PNContentPtr& record : std::as_const(merged))
+            m_cache.remove(record->primaryKey());
+        if (m_keysLoaded)
+            requestKeys();
+        else
+            m_keysStale = true;
+        return;
+    }
+    for (const PNContentPtr& record : std::as_const(merged))
+        upsert(*record);
 }
 
 void HistoryListModel::onDidSave(const ObjectChanges& changes) {

@@ -35,6 +35,8 @@ public:
 
     static constexpr int pageSize = 40;
     static constexpr int cachedRows = 2000;
+    // More chats than this merged from the store at once make the list read its keys again.
+    static constexpr int mergedRowsReadAgain = 64;
 
     // The application's store.
     explicit HistoryListModel(QObject* parent = nullptr);

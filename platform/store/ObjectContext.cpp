@@ -279,6 +279,15 @@ ManagedObjectPtr ObjectContext::existingObject(const EntityDescription& entity, 
 }
 
 void ObjectContext::mergeChangesFromStore(const QList<StoreRowChange>& changes) {
+    const auto adopt = [this](const StoreRowChange& change, QHash<qint64, std::weak_ptr<ManagedObject>>& rows) {
+        ManagedObjectPtr object =
+            change.entity->make ? change.entity->make() : std::make_shared<ManagedObject>(*change.entity);
+        object->m_values = change.values;
+        object->m_primaryKey = change.primaryKey;
+        object->m_context = this;
+        rows.insert(change.primaryKey, object);
+        return object;
+    };
     for (const StoreRowChange& change : changes) {
         if (!change.entity || !m_model.entities.contains(change.entity))
             continue;
@@ -286,16 +295,15 @@ void ObjectContext::mergeChangesFromStore(const QList<StoreRowChange>& changes) 
         ManagedObjectPtr object = rows.value(change.primaryKey).lock();
         switch (change.kind) {
         case StoreRowChange::inserted:
-            if (object)
-                break;
-            object = change.entity->make ? change.entity->make() : std::make_shared<ManagedObject>(*change.entity);
-            object->m_values = change.values;
-            object->m_primaryKey = change.primaryKey;
-            object->m_context = this;
-            rows.insert(change.primaryKey, object);
-            note(object, insertedNotice);
+            if (!object)
+                note(adopt(change, rows), insertedNotice);
             break;
         case StoreRowChange::updated: {
+            if (!object && change.values.size() == change.entity->attributes.size()) {
+                // Nobody holds it: announced as a fresh object, so that lists keeping only keys follow.
+                note(adopt(change, rows), updatedNotice);
+                break;
+            }
             if (!object || object->m_deleted)
                 break;
             bool changed = false;
@@ -313,8 +321,14 @@ void ObjectContext::mergeChangesFromStore(const QList<StoreRowChange>& changes) 
             break;
         }
         case StoreRowChange::deleted:
-            if (!object)
+            if (!object) {
+                // Announced all the same (a key and no values), for lists that keep only keys.
+                ManagedObjectPtr gone =
+                    change.entity->make ? change.entity->make() : std::make_shared<ManagedObject>(*change.entity);
+                gone->m_primaryKey = change.primaryKey;
+                note(gone, deletedNotice);
                 break;
+            }
             rows.remove(change.primaryKey);
             m_updated.removeOne(object);
             m_deleted.removeOne(object);

@@ -115,7 +115,9 @@ public:
 
     // Takes in rows that another connection has written (the mirror's imports): objects in memory
     // take the new values, except attributes changed here and not yet saved, which win; new rows
-    // become objects; removed rows are forgotten. Announced with objectsDidChange like any change.
+    // become objects; removed rows are forgotten. Announced with objectsDidChange like any change,
+    // rows that no object holds included (a changed one as a new object, a removed one as an object
+    // with only its key), so that lists keeping only keys follow them.
     void mergeChangesFromStore(const QList<StoreRowChange>& changes);
 
 Q_SIGNALS:

@@ -1,4 +1,5 @@
 #include "FetchedResultsModel.h"
+#include "HistoryListModel.h"
 #include "MirrorEvent.h"
 #include "MirrorFormat.h"
 #include "MirrorTestSupport.h"
@@ -81,6 +82,48 @@ TEST_F(TwoMachines, convergeThroughOneFolder) {
         const QByteArray bytes = file.readAll();
         EXPECT_FALSE(bytes.contains("syncFolder") || bytes.contains("http") || bytes.contains("Key")) << qPrintable(file.fileName());
     }
+}
+
+// The history list follows imports: a few chats row by row, a first import's batch read again.
+TEST_F(TwoMachines, importedChatsReachTheHistoryListLive) {
+    attachBoth();
+    HistoryListModel history(b.context(), b.controller->container().storeDescription().url);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.content() != HistoryListModel::Content::loading; }, 5000));
+    QList<QUuid> ids;
+    for (const int batch : {3, 100}) {
+        const int before = history.count();
+        for (int i = 0; i < batch; ++i) {
+            auto record = a.context().insert<PNContent>();
+            ids << QUuid::createUuid();
+            record->setId(ids.last());
+            record->setPrompt(QStringLiteral("Prompt %1").arg(ids.size()));
+            record->setResponse(QStringLiteral("Answer %1").arg(ids.size()));
+            record->setCreatedAt(QDateTime::currentDateTime().addSecs(ids.size()));
+        }
+        a.save();
+        a.sync();
+        b.sync();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return history.count() == before + batch; }, 5000))
+            << "batch of " << batch << ": " << history.count() << " listed";
+    }
+
+    // An answer edited on A shows in B's row; a chat deleted on A leaves B's list.
+    a.find<PNContent>(ids.first())->setResponse(QStringLiteral("Edited on A"));
+    a.context().deleteObject(a.find<PNContent>(ids.last()));
+    a.save();
+    a.sync();
+    b.sync();
+    const qint64 edited = b.find<PNContent>(ids.first())->primaryKey();
+    const auto previewOfEdited = [&] {
+        for (int row = 0; row < history.count(); ++row) {
+            if (history.primaryKeyAt(row) == edited)
+                return history.data(history.index(row), HistoryListModel::previewRole).toString();
+        }
+        return QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previewOfEdited().contains(QStringLiteral("Edited on A")); }, 5000))
+        << qPrintable(previewOfEdited());
+    EXPECT_EQ(history.count(), int(ids.size()) - 1);
 }
 
 TEST_F(TwoMachines, concurrentEditsResolveTheSameWayOnBothMachines) {
