@@ -25,11 +25,14 @@ bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
     return true;
 }
 
-// Temporary and partial files of sync engines and editors: skipped without a word.
+// Temporary and partial files of sync engines and editors, and what a write cut short by a crash
+// leaves beside its final name ("<name>.XXXXXX" where the file system cannot make unnamed files):
+// skipped without a word.
 bool isTransientName(const QString& name) {
     return name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('~')) ||
            name.endsWith(QStringLiteral(".tmp")) || name.endsWith(QStringLiteral(".part")) ||
-           name.endsWith(QStringLiteral(".partial")) || name.contains(QStringLiteral(".sync-conflict-"));
+           name.endsWith(QStringLiteral(".partial")) || name.contains(QStringLiteral(".sync-conflict-")) ||
+           name.contains(QStringLiteral(".changes.")) || name.startsWith(MirrorFormat::manifestName() + QLatin1Char('.'));
 }
 
 QString printable(const QString& name) {
@@ -116,6 +119,10 @@ bool MirrorWorker::openStore(QString* error) {
     SqlStatus status = m_db.open(m_storePath, SqliteDatabase::OpenMode::existingOnly);
     if (status.ok())
         status = m_db.run(QByteArrayLiteral("PRAGMA busy_timeout=5000"));
+    // A commit of this connection lost to a power cut is redone harmlessly (a segment written again,
+    // one applied again, progress and changes together): no wait for the disk on each of them.
+    if (status.ok())
+        status = m_db.run(QByteArrayLiteral("PRAGMA synchronous=NORMAL"));
     if (status.ok())
         status = MirrorJournal::ensureSchema(m_db, m_model);
     if (!status.ok()) {

@@ -47,8 +47,10 @@ StoreMirror::StoreMirror(PersistentContainer& container, QString device, QObject
     m_thread.start(QThread::LowPriority);
 
     connect(&container.viewContext(), &ObjectContext::didSave, this, &StoreMirror::requestExport);
-    // Watchers miss changes on network file systems; a slow periodic pass catches them.
+    // Watchers miss changes on network file systems; a slow periodic pass catches them, and writes
+    // what an earlier export could not (a full or missing folder).
     m_periodic.setInterval(periodicImportMs);
+    connect(&m_periodic, &QTimer::timeout, this, &StoreMirror::requestExport);
     connect(&m_periodic, &QTimer::timeout, this, &StoreMirror::requestImport);
     // An engine writes a burst of files: one pass after it settles.
     m_changeDelay.setSingleShot(true);

@@ -250,6 +250,19 @@ TEST(StoreMirror, outOfOrderAndPartialCopiesBetweenTwoFolders) {
     EXPECT_EQ(a.contents(), b.contents());
     EXPECT_EQ(b.context().fetch<PNContent>().size(), 2);
     EXPECT_EQ(integrityCheck(sandbox.filePath(QStringLiteral("b.sqlite"))), QStringLiteral("ok"));
+
+    // What a write cut short by a crash leaves beside a final name is passed over without an error.
+    for (const QString& leftover : QStringList{files[3] + QStringLiteral(".Ab12Cd"), QStringLiteral("device.json.Xy34Zw")}) {
+        QFile junk(QDir(to).filePath(leftover));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("penmoria-changes 1 cut short");
+    }
+    events.clear();
+    b.sync();
+    EXPECT_FALSE(std::any_of(events.cbegin(), events.cend(), [](const QList<QVariant>& args) {
+        const auto event = args.at(0).value<MirrorEvent>();
+        return event.endDate && !event.succeeded;
+    }));
 }
 
 TEST_F(TwoMachines, aFolderThatDisappearsLosesNothing) {
