@@ -18,7 +18,14 @@ Item {
     signal openRequested(int index)
     signal deleteRequested(real primaryKey)
 
-    readonly property alias contextMenu: contextMenu
+    // Made at the first right-click or long press: a list of thousands of rows makes few of them.
+    readonly property QtObject contextMenu: menuLoader.item
+
+    function openContextMenu() {
+        menuLoader.active = true
+        const menu = menuLoader.item as HistoryRowMenu
+        menu.popup()
+    }
 
     implicitHeight: content.implicitHeight + 20
 
@@ -97,21 +104,20 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: contextMenu.popup()
+        onTapped: row.openContextMenu()
     }
     TapHandler {
         acceptedDevices: PointerDevice.TouchScreen
-        onLongPressed: contextMenu.popup()
+        onLongPressed: row.openContextMenu()
     }
 
-    ThemedMenu {
-        id: contextMenu
-        MenuEntry {
-            objectName: "rowDelete"
-            text: "Delete"
-            symbol: "trash.fill"
-            destructive: true
-            onTriggered: row.deleteRequested(row.primaryKey)
+    Loader {
+        id: menuLoader
+        active: false
+        sourceComponent: HistoryRowMenu {}
+        onLoaded: {
+            const menu = item as HistoryRowMenu
+            menu.deleteChosen.connect(() => row.deleteRequested(row.primaryKey))
         }
     }
 }

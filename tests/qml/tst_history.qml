@@ -141,10 +141,10 @@ WorkspaceTestCase {
         menu = openOptionsMenu(answer)
         openMenu(menu.itemAt(4), menu.exportMenu)
         mouseClick(menuEntry(menu.exportMenu, "exportPDF"))
-        verify(answer.bubbleActions.fileExporterPresented)
-        compare(answer.bubbleActions.exportingFileType, "com.adobe.pdf")
-        tryVerify(() => answer.fileExporter.visible)
-        answer.fileExporter.rejected()
+        verify(answer.bubbleActions.exporter.presented)
+        compare(answer.bubbleActions.exporter.fileType, "com.adobe.pdf")
+        tryVerify(() => answer.exportDialogs.saveDialog && answer.exportDialogs.saveDialog.visible)
+        answer.exportDialogs.saveDialog.rejected()
         tryVerify(() => TestSupport.consoleLines().includes("The operation was cancelled."))
 
         const prompt = detail.promptBubble
@@ -153,14 +153,49 @@ WorkspaceTestCase {
         compare(shownEntries(prompt.contextMenu), ["Speak", "Copy", "Share", "Export"])
         openMenu(prompt.contextMenu.itemAt(4), prompt.contextMenu.exportMenu)
         mouseClick(menuEntry(prompt.contextMenu.exportMenu, "exportMarkdown"))
-        compare(prompt.bubbleActions.exportingFileType, "net.daringfireball.markdown")
-        compare(answer.bubbleActions.exportingFileType, "com.adobe.pdf")
-        tryVerify(() => prompt.fileExporter.visible)
+        compare(prompt.bubbleActions.exporter.fileType, "net.daringfireball.markdown")
+        compare(answer.bubbleActions.exporter.fileType, "com.adobe.pdf")
+        tryVerify(() => prompt.exportDialogs.saveDialog && prompt.exportDialogs.saveDialog.visible)
+        const saveDialog = prompt.exportDialogs.saveDialog
+        verify(String(saveDialog.selectedFile).endsWith("/Export.md"), saveDialog.selectedFile)
         const url = TestSupport.fileUrl("prompt.md")
-        prompt.fileExporter.selectedFile = url
-        prompt.fileExporter.accepted()
+        saveDialog.selectedFile = url
+        saveDialog.accepted()
         tryVerify(() => TestSupport.consoleLines().includes("Saved to " + url))
         compare(TestSupport.fileText(url), "Say **hi**")
+    }
+
+    // The saved chat's exporter is the workspace's: it asks before replacing a file and shows a
+    // failed write.
+    function test_savedChatExportAsksBeforeReplacingAndShowsFailures() {
+        openHistory([["Prompt", "The saved answer", 5]])
+        const answer = openRow(0).responseBubble
+        const dialogs = answer.exportDialogs
+        function exportTo(url) {
+            answer.bubbleActions.exportMessage(answer.markdown.text, "public.plain-text")
+            tryVerify(() => dialogs.saveDialog && dialogs.saveDialog.visible)
+            dialogs.saveDialog.selectedFile = url
+            dialogs.saveDialog.accepted()
+        }
+        const url = TestSupport.fileUrl("existing.txt")
+        TestSupport.writeFile(url, "the earlier file")
+        exportTo(url)
+        tryVerify(() => dialogs.replaceAlert && dialogs.replaceAlert.opened)
+        mouseClick(dialogs.replaceAlert.cancelButton)
+        tryVerify(() => TestSupport.consoleLines().includes("The operation was cancelled."))
+        compare(TestSupport.fileText(url), "the earlier file")
+        exportTo(url)
+        tryVerify(() => dialogs.replaceAlert.opened)
+        mouseClick(dialogs.replaceAlert.actionButton)
+        tryVerify(() => TestSupport.consoleLines().includes("Saved to " + url))
+        compare(TestSupport.fileText(url), "The saved answer")
+
+        exportTo(TestSupport.fileUrl("missing/folder/answer.txt"))
+        tryVerify(() => dialogs.failureAlert && dialogs.failureAlert.opened, 5000)
+        verify(TestSupport.consoleLines().includes(dialogs.failureAlert.message))
+        mouseClick(dialogs.failureAlert.actionButton)
+        tryVerify(() => !dialogs.failureAlert.visible)
+        compare(answer.bubbleActions.exporter.failureMessage, "")
     }
 
     function test_noSpeechServiceUntilTheFirstSpeak() {
@@ -200,7 +235,7 @@ WorkspaceTestCase {
         // Right-click a row: "Delete", then the alert's "Delete".
         const second = row(1)
         mouseClick(second, 40, 20, Qt.RightButton)
-        tryVerify(() => second.contextMenu.opened)
+        tryVerify(() => second.contextMenu && second.contextMenu.opened)
         mouseClick(menuEntry(second.contextMenu, "rowDelete"))
         tryVerify(() => history.deleteAlert.opened)
         mouseClick(history.deleteAlert.actionButton)

@@ -58,26 +58,30 @@ TEST(HistoryBubbleActions, EachBubbleKeepsItsOwnExportAndWritesItWhole) {
     ConsoleLines console;
     screen.answer.exportMessage(screen.chat->responseText(), QStringLiteral("com.adobe.pdf"));
     screen.prompt.exportMessage(screen.chat->promptText(), QStringLiteral("net.daringfireball.markdown"));
-    EXPECT_TRUE(screen.answer.fileExporterPresented());
-    EXPECT_EQ(screen.answer.exportingFileType(), QStringLiteral("com.adobe.pdf"));
-    EXPECT_EQ(screen.answer.exportingDocument()->text, screen.chat->responseText());
-    EXPECT_EQ(screen.prompt.exportingFileType(), QStringLiteral("net.daringfireball.markdown"));
-    EXPECT_EQ(screen.prompt.exportingDocument()->text, QStringLiteral("**Hi**"));
+    MessageExporter& answer = *screen.answer.exporter();
+    MessageExporter& prompt = *screen.prompt.exporter();
+    ASSERT_NE(&answer, &prompt);
+    EXPECT_TRUE(answer.presented());
+    EXPECT_EQ(answer.fileTypeIdentifier(), QStringLiteral("com.adobe.pdf"));
+    EXPECT_EQ(answer.document()->text, screen.chat->responseText());
+    EXPECT_EQ(prompt.fileTypeIdentifier(), QStringLiteral("net.daringfireball.markdown"));
+    EXPECT_EQ(prompt.document()->text, QStringLiteral("**Hi**"));
 
     const QUrl url = QUrl::fromLocalFile(screen.store.sandbox.filePath(QStringLiteral("prompt.md")));
-    QSignalSpy finished(&screen.prompt, &HistoryBubbleActions::exportFinished);
-    screen.prompt.exportToFile(url);
+    QSignalSpy finished(&prompt, &MessageExporter::finished);
+    prompt.exportToFile(url);
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(console.lines(), QStringList{QStringLiteral("Saved to ") + url.toString()});
     EXPECT_EQ(StoreFiles::bytes(url.toLocalFile()), QByteArray("**Hi**"));
 
     // A folder that does not exist: the description, no file, nothing reported as saved.
     const QUrl nowhere = QUrl::fromLocalFile(screen.store.sandbox.filePath(QStringLiteral("missing/answer.pdf")));
-    QSignalSpy failed(&screen.answer, &HistoryBubbleActions::exportFinished);
-    screen.answer.exportToFile(nowhere);
+    QSignalSpy failed(&answer, &MessageExporter::finished);
+    answer.exportToFile(nowhere);
     ASSERT_TRUE(failed.wait(10000));
     EXPECT_FALSE(failed.first().first().toBool());
     EXPECT_FALSE(console.lines().last().startsWith(QStringLiteral("Saved to ")));
+    EXPECT_FALSE(answer.failureMessage().isEmpty());
     EXPECT_FALSE(QFile::exists(nowhere.toLocalFile()));
 }
 
