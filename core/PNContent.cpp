@@ -16,7 +16,10 @@ const EntityDescription& PNContent::entity() {
 }
 
 QByteArrayList PNContent::searchIndexStatements() {
-    const QByteArray indexed = QByteArrayLiteral("unicode_lower(%1.prompt), unicode_lower(%1.response)");
+    // Each text ends with two marks, so that every character of it begins a trigram: a search of one
+    // or two characters finds its candidates by the trigrams that begin with it.
+    const QByteArray indexed =
+        QByteArrayLiteral("unicode_lower(%1.prompt) || char(1, 1), unicode_lower(%1.response) || char(1, 1)");
     const QByteArray insertNew = "INSERT INTO PNContent_search (rowid, prompt, response) VALUES (new.pk, " +
                                  QByteArray(indexed).replace("%1", "new") + ");";
     // The index keeps no text, so a removal names the words it took in.
@@ -24,6 +27,11 @@ QByteArrayList PNContent::searchIndexStatements() {
         "INSERT INTO PNContent_search (PNContent_search, rowid, prompt, response) VALUES ('delete', old.pk, " +
         QByteArray(indexed).replace("%1", "old") + ");";
     return {
+        // An index of an older form is built again.
+        QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_insert"),
+        QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_delete"),
+        QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_update"),
+        QByteArrayLiteral("DROP TABLE IF EXISTS PNContent_search"),
         QByteArrayLiteral("CREATE VIRTUAL TABLE PNContent_search USING fts5(prompt, response, content='', "
                           "detail=none, tokenize='trigram case_sensitive 1')"),
         "INSERT INTO PNContent_search (rowid, prompt, response) SELECT pk, " +

@@ -17,7 +17,8 @@ public:
 
     // The search index: a trigram full-text table over the prompt and the answer, lower-cased by
     // unicode_lower() and kept in step with the records by triggers. Row ids are the records' keys.
-    // It stores no text of its own and no positions, so a match only narrows the candidates.
+    // It stores no text of its own and no positions, so a match only narrows the candidates. Each
+    // indexed text ends with two U+0001 marks, so every character of it begins a trigram.
     static QByteArray searchTable() { return QByteArrayLiteral("PNContent_search"); }
     // Builds the index, its triggers and its entries for the records already stored.
     static QByteArrayList searchIndexStatements();

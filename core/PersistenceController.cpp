@@ -22,13 +22,14 @@ QString PersistenceController::cloudContainerIdentifier() { return QStringLitera
 QString PersistenceController::storeName() { return QStringLiteral("Penmoria"); }
 
 const ObjectModel& PersistenceController::managedObjectModel() {
-    // Version 2 adds the chats' search index; version 3 the sync mirror's bookkeeping.
+    // Version 2 added the chats' search index; version 3 the sync mirror's bookkeeping; version 4
+    // builds the index again with end marks (made once, by the step from 3, for any older file).
     static const QList<const EntityDescription*> entities{&PNContent::entity(), &PNTemplate::entity()};
     static const ObjectModel model{storeName(),
-                                   3,
+                                   4,
                                    entities,
-                                   {{1, PNContent::searchIndexStatements(), true},
-                                    {2, MirrorJournal::schemaStatements(entities), true}}};
+                                   {{2, MirrorJournal::schemaStatements(entities), true},
+                                    {3, PNContent::searchIndexStatements(), true}}};
     return model;
 }
 

@@ -64,6 +64,8 @@ HistoryListModel::~HistoryListModel() {
     m_thread.wait();
 }
 
+void HistoryListModel::setRecordsBeforeIndex(int records) { m_reader->recordsBeforeIndex = records; }
+
 int HistoryListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
 QHash<int, QByteArray> HistoryListModel::roleNames() const {

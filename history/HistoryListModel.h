@@ -56,6 +56,10 @@ public:
     // The search has walked every candidate.
     bool isSearchDone() const { return m_searchText.isEmpty() || m_searchDone; }
 
+    // How many of the newest records a search walks one by one before the index narrows the rest
+    // (tests set 0 to search by the index alone).
+    void setRecordsBeforeIndex(int records);
+
     Q_INVOKABLE qint64 primaryKeyAt(int row) const { return rows().value(row).primaryKey; }
     PNContentPtr recordAt(int row) const;
     // The saved chat of a row, for the saved-chat screen; null when it is no longer stored.

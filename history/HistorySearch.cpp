@@ -32,6 +32,27 @@ bool matches(const std::optional<QString>& prompt, const std::optional<QString>&
 
 bool usesIndex(const QString& loweredQuery) { return loweredQuery.toUcs4().size() >= 3; }
 
+namespace {
+// A phrase of the index's query language holding `text` literally.
+QString quoted(QString text) {
+    return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+} // namespace
+
+QString termsUpperBound(const QString& loweredQuery) {
+    QList<uint> points = loweredQuery.toUcs4();
+    while (points.size() < 3)
+        points << 0x10FFFF;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
+}
+
+QString anyTermQuery(const QStringList& terms) {
+    QStringList phrases;
+    for (const QString& term : terms)
+        phrases << quoted(term);
+    return phrases.join(QStringLiteral(" OR "));
+}
+
 QString indexQuery(const QString& loweredQuery) {
     const QList<uint> points = loweredQuery.toUcs4();
     QStringList trigrams;
@@ -49,9 +70,7 @@ QString indexQuery(const QString& loweredQuery) {
     for (qsizetype i = 0; i < taken; ++i) {
         // Spread over the whole search: first and last included.
         const qsizetype at = taken == 1 ? 0 : i * (count - 1) / (taken - 1);
-        QString phrase = trigrams[at];
-        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        phrases << QLatin1Char('"') + phrase + QLatin1Char('"');
+        phrases << quoted(trigrams[at]);
     }
     return phrases.join(QStringLiteral(" AND "));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The history's search rule and the texts of a history row, as plain functions.
@@ -23,6 +24,11 @@ bool usesIndex(const QString& loweredQuery);
 // An index query for the records that hold every trigram of `loweredQuery` (some of them for a
 // long query): each trigram a quoted phrase, so that no character of the search is query syntax.
 QString indexQuery(const QString& loweredQuery);
+
+// Trigrams beginning with a query of one or two characters sort between it and this bound.
+QString termsUpperBound(const QString& loweredQuery);
+// An index query for the records that hold any of `terms` (trigrams), each a quoted phrase.
+QString anyTermQuery(const QStringList& terms);
 
 // The row's bold line: the prompt, or "..." without one.
 QString title(const std::optional<QString>& prompt);

@@ -15,6 +15,11 @@ const QByteArray prompt = QByteArrayLiteral("SELECT prompt FROM PNContent WHERE 
 const QByteArray response = QByteArrayLiteral("SELECT response FROM PNContent WHERE pk = ?");
 const QByteArray row = QByteArrayLiteral("SELECT id, prompt, response FROM PNContent WHERE pk = ?");
 const QByteArray candidates = QByteArrayLiteral("SELECT rowid FROM PNContent_search WHERE PNContent_search MATCH ?");
+// The index's trigrams, for this connection only.
+const QByteArray termsTable = QByteArrayLiteral(
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.PNContent_search_terms USING fts5vocab(main, PNContent_search, row)");
+const QByteArray termsBetween =
+    QByteArrayLiteral("SELECT term FROM temp.PNContent_search_terms WHERE term >= ? AND term <= ?");
 } // namespace Sql
 
 // A step gives the GUI thread what it found at least this often.
@@ -83,26 +88,57 @@ std::optional<HistoryRow> HistoryStoreReader::row(qint64 primaryKey) {
     return found;
 }
 
+std::optional<QList<qint64>> HistoryStoreReader::indexHits(const QString& loweredQuery) {
+    QString match;
+    if (HistorySearch::usesIndex(loweredQuery)) {
+        match = HistorySearch::indexQuery(loweredQuery);
+    } else {
+        if (!m_hasTermsTable)
+            m_hasTermsTable = m_db.run(Sql::termsTable).ok();
+        QStringList terms;
+        const SqlStatus status =
+            m_db.run(Sql::termsBetween, {loweredQuery, HistorySearch::termsUpperBound(loweredQuery)},
+                     [&](const SqlRow& row) {
+                         const QString term = row.text(0);
+                         if (term.startsWith(loweredQuery))
+                             terms << term;
+                     });
+        if (!m_hasTermsTable || !status.ok())
+            return std::nullopt;
+        if (terms.isEmpty())
+            return QList<qint64>();
+        match = HistorySearch::anyTermQuery(terms);
+    }
+    QList<qint64> hits;
+    if (!m_db.run(Sql::candidates, {match}, [&](const SqlRow& row) { hits << row.integer(0); }).ok())
+        return std::nullopt;
+    return hits;
+}
+
+void HistoryStoreReader::narrowCandidates(const QString& loweredQuery, qsizetype from) {
+    m_narrowed = true;
+    std::optional<QList<qint64>> hits = indexHits(loweredQuery);
+    // Without the index every record is walked: slower, never wrong.
+    if (!hits)
+        return;
+    std::sort(hits->begin(), hits->end());
+    HistoryKeys kept = m_candidates.first(from);
+    for (qsizetype i = from; i < m_candidates.size(); ++i) {
+        if (std::binary_search(hits->cbegin(), hits->cend(), m_candidates[i].primaryKey))
+            kept << m_candidates[i];
+    }
+    m_candidates = std::move(kept);
+}
+
 void HistoryStoreReader::search(quint64 generation, const QString& loweredQuery, const HistoryKeys& keys,
                                 qsizetype from, int wanted) {
     if (isStale(generation) || !open())
         return;
     if (m_candidatesGeneration != generation) {
         m_candidatesGeneration = generation;
-        m_candidates.clear();
-        if (!HistorySearch::usesIndex(loweredQuery)) {
-            m_candidates = keys;
-        } else {
-            // The index gives records in key order; the walk keeps the list's order.
-            QList<qint64> hits;
-            m_db.run(Sql::candidates, {HistorySearch::indexQuery(loweredQuery)},
-                     [&](const SqlRow& row) { hits << row.integer(0); });
-            std::sort(hits.begin(), hits.end());
-            for (const HistoryKey& key : keys) {
-                if (std::binary_search(hits.cbegin(), hits.cend(), key.primaryKey))
-                    m_candidates << key;
-            }
-        }
+        m_candidates = keys;
+        m_narrowed = false;
+        m_matchesWalked = 0;
     }
 
     HistoryKeys found;
@@ -114,12 +150,18 @@ void HistoryStoreReader::search(quint64 generation, const QString& loweredQuery,
     while (at < m_candidates.size() && found.size() < wanted) {
         if ((at - from) % 64 == 0 && (isStale(generation) || (at > from && clock.elapsed() >= stepMilliseconds)))
             break;
+        // Where matches are dense the walk fills pages at once, and narrowing would cost more than it saves.
+        if (!m_narrowed && at >= recordsBeforeIndex.load() && m_matchesWalked * 8 <= at) {
+            narrowCandidates(loweredQuery, at);
+            continue;
+        }
         const HistoryKey& key = m_candidates[at++];
         lastWalked = key;
         // The answer is read only when the prompt does not hold the search.
         if (!HistorySearch::holds(text(Sql::prompt, key.primaryKey), loweredQuery) &&
             !HistorySearch::holds(text(Sql::response, key.primaryKey), loweredQuery))
             continue;
+        ++m_matchesWalked;
         if (const std::optional<HistoryRow> shown = row(key.primaryKey)) {
             found << key;
             rows << *shown;

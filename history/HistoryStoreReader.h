@@ -12,10 +12,12 @@
 // file (the store writes in WAL mode, so reads never wait for a save). Slots are called queued from
 // the GUI thread; answers come back as signals with the request's generation.
 //
-// A search walks its candidates in list order in short steps: every record for a search of one or
-// two characters, else the records the trigram index gives for it. Each candidate is checked by the
-// exact rule, and a step ends when it has found what was asked or its time is up. A step of a
-// generation older than `latestGeneration` stops at once: a new keystroke drops the old search.
+// A search walks its candidates in list order in short steps, each checked by the exact rule. The
+// newest records are walked one by one (a search that finds many fills its page there); past
+// `recordsBeforeIndex` of them the trigram index narrows the rest to the records that can hold the
+// search, so that a search finding few or none answers without reading every record. A step ends
+// when it has found what was asked or its time is up. A step of a generation older than
+// `latestGeneration` stops at once: a new keystroke drops the old search.
 class HistoryStoreReader : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,7 @@ public:
     ~HistoryStoreReader() override;
 
     std::atomic<quint64> latestGeneration{0};
+    std::atomic<int> recordsBeforeIndex{256};
 
 public Q_SLOTS:
     void loadKeys(quint64 generation);
@@ -44,10 +47,17 @@ private:
     bool isStale(quint64 generation) const { return generation < latestGeneration.load(); }
     std::optional<QString> text(const QByteArray& sql, qint64 primaryKey);
     std::optional<HistoryRow> row(qint64 primaryKey);
+    // The records the index gives for the search, by key; none when the index cannot answer.
+    std::optional<QList<qint64>> indexHits(const QString& loweredQuery);
+    // Keeps the candidates from `from` on that the index gives.
+    void narrowCandidates(const QString& loweredQuery, qsizetype from);
 
     QString m_path;
     SqliteDatabase m_db;
     // The candidates of the search being walked.
     quint64 m_candidatesGeneration = 0;
     HistoryKeys m_candidates;
+    bool m_narrowed = false;
+    qsizetype m_matchesWalked = 0; // before narrowing
+    bool m_hasTermsTable = false;
 };

@@ -33,16 +33,17 @@ TEST(HistoryIndex, OlderStoreIsIndexedOnceWhenOpened) {
     }
     EXPECT_EQ(StoreFiles::sql(path, QStringLiteral("PRAGMA user_version")),
               QString::number(PersistenceController::managedObjectModel().version));
-    // Indexed lower-cased.
+    // Indexed lower-cased, each text with its end marks.
     EXPECT_EQ(indexHits(path, QStringLiteral("été")), QStringLiteral("1"));
     EXPECT_EQ(indexHits(path, QStringLiteral("ÉTÉ")), QStringLiteral("0"));
+    EXPECT_EQ(indexHits(path, QStringLiteral("nd\u0001")), QStringLiteral("1"));
 }
 
 TEST(HistoryIndex, FailedIndexingLeavesTheOlderStoreAsItWas) {
     TestSandbox sandbox;
     const QString path = sandbox.filePath(QStringLiteral("Penmoria.sqlite"));
-    // A table in the way of the index makes the upgrade fail part-way.
-    ASSERT_EQ(StoreFiles::sql(path, version1 + QStringLiteral("CREATE TABLE PNContent_search (x);")), QString());
+    // A table in the way of the index's own tables makes the upgrade fail part-way.
+    ASSERT_EQ(StoreFiles::sql(path, version1 + QStringLiteral("CREATE TABLE PNContent_search_data (x);")), QString());
     const QString schema = StoreFiles::sql(path, QStringLiteral("SELECT sql FROM sqlite_master ORDER BY name"));
     ConsoleLines console;
     {

@@ -1,5 +1,8 @@
 #include "HistorySearch.h"
+#include "HistoryStoreReader.h"
 #include "HistoryTestSupport.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@ const QList<Record>& records() {
         {QStringLiteral("Undated answer"), QStringLiteral("no date at all"), false},
         {QStringLiteral("ΣΊΣΥΦΟΣ"), QStringLiteral("Greek")},
         {QStringLiteral("🎉 party"), QStringLiteral("emoji 🎉🎉")},
+        {QStringLiteral("Ends with ✓"), QStringLiteral("Its answer ends with 終わ")},
     };
     return list;
 }
@@ -49,24 +53,30 @@ TEST_P(HistorySearchTable, FindsWhatTheRuleFindsNewestFirst) {
     for (qsizetype i = 0; i < added.size(); ++i)
         labels.insert(added[i]->primaryKey(), label(records()[i]));
 
-    HistoryListModel model(store.context(), store.path);
-    model.setSearchText(c.search);
-    ASSERT_TRUE(settle(model));
-
     // The rule applied by brute force to every record in the store's own order.
     QList<qint64> expected;
     for (const PNContentPtr& record : store.context().fetch<PNContent>()) {
         if (HistorySearch::matches(record->prompt(), record->response(), c.search))
             expected << record->primaryKey();
     }
-    const QList<qint64> listed = listedKeys(model);
-    EXPECT_EQ(listed, expected);
 
-    QStringList found;
-    for (const qint64 key : listed)
-        found << labels.value(key);
-    EXPECT_EQ(found, c.found);
-    EXPECT_EQ(model.content(), c.found.isEmpty() ? HistoryListModel::Content::noResults : HistoryListModel::Content::rows);
+    // Walking every record, and narrowed by the index from the first record on.
+    for (const int recordsBeforeIndex : {1000, 0}) {
+        SCOPED_TRACE(recordsBeforeIndex);
+        HistoryListModel model(store.context(), store.path);
+        model.setRecordsBeforeIndex(recordsBeforeIndex);
+        model.setSearchText(c.search);
+        ASSERT_TRUE(settle(model));
+        const QList<qint64> listed = listedKeys(model);
+        EXPECT_EQ(listed, expected);
+
+        QStringList found;
+        for (const qint64 key : listed)
+            found << labels.value(key);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(model.content(),
+                  c.found.isEmpty() ? HistoryListModel::Content::noResults : HistoryListModel::Content::rows);
+    }
 }
 
 const QString answerOnly = QStringLiteral("Only in the **answer** text");
@@ -89,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"LoneCombiningMark", QStringLiteral("\u0301"), {QStringLiteral("e\u0301te\u0301 decomposed")}},
         SearchCase{"Emoji", QStringLiteral("🎉🎉"), {QStringLiteral("🎉 party")}},
         SearchCase{"OneSpace", QStringLiteral(" "),
-                   {QStringLiteral("🎉 party"), QStringLiteral("code"), QStringLiteral("quote \"NEAR\" OR *star*"),
+                   {QStringLiteral("Ends with ✓"), QStringLiteral("🎉 party"), QStringLiteral("code"), QStringLiteral("quote \"NEAR\" OR *star*"),
                     QStringLiteral("a b"), QStringLiteral("Prompt only marker"), answerOnly,
                     QStringLiteral("e\u0301te\u0301 decomposed"), QStringLiteral("İstanbul trip"),
                     QStringLiteral("Die Straße"), QStringLiteral("Été à Paris"), QStringLiteral("Undated answer")}},
@@ -108,6 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"FtsColumnFilter", QStringLiteral("prompt: code"), {}},
         SearchCase{"TwoCharacters", QStringLiteral("ON"),
                    {QStringLiteral("quote \"NEAR\" OR *star*"), QStringLiteral("Prompt only marker"), answerOnly}},
+        // One or two characters at the very end of a text, and ones no record holds.
+        SearchCase{"LastCharacter", QStringLiteral("✓"), {QStringLiteral("Ends with ✓")}},
+        SearchCase{"LastTwoCharacters", QStringLiteral("終わ"), {QStringLiteral("Ends with ✓")}},
+        SearchCase{"SecondToLastCharacter", QStringLiteral("終"), {QStringLiteral("Ends with ✓")}},
+        SearchCase{"WholeOneCharacterAnswer", QStringLiteral("X"),
+                   {QStringLiteral("code"), QStringLiteral("a b"), answerOnly}},
+        SearchCase{"OneCharacterNowhere", QStringLiteral("ж"), {}},
+        SearchCase{"TwoCharactersNowhere", QStringLiteral("qz"), {}},
         SearchCase{"UndatedListedLast", QStringLiteral("date"), {QStringLiteral("Undated answer")}},
         SearchCase{"NothingMatches", QStringLiteral("zzzz"), {}}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
@@ -200,6 +218,42 @@ TEST(HistorySearch, IndexQueryQuotesEveryTrigram) {
               QStringLiteral("\"a\"\"b\" AND \"\"\"b \" AND \"b c\""));
     EXPECT_FALSE(HistorySearch::usesIndex(QStringLiteral("🎉🎉")));
     EXPECT_TRUE(HistorySearch::usesIndex(QStringLiteral("🎉🎉🎉")));
+}
+
+// Past the newest records the index leaves only the records that can hold the search: a short
+// search that finds little reads few records, also when its characters end a text.
+TEST(HistorySearch, IndexNarrowsShortSearchesToTheRecordsThatHoldThem) {
+    HistoryStore store;
+    QList<PNContentPtr> added;
+    for (int i = 0; i < 60; ++i)
+        added << store.add({QStringLiteral("Prompt %1").arg(i), QStringLiteral("Answer")});
+    added << store.add({QStringLiteral("Ends with ✓"), QStringLiteral("tail 終わ")});
+    for (int i = 0; i < 60; ++i)
+        added << store.add({QStringLiteral("Later %1").arg(i), QStringLiteral("Answer")});
+    store.save();
+    HistoryListModel model(store.context(), store.path);
+    ASSERT_TRUE(settle(model));
+    HistoryKeys keys;
+    for (int row = 0; row < model.rowCount(); ++row)
+        keys << HistoryKey{model.primaryKeyAt(row), 0, false};
+
+    struct Case {
+        QString query;
+        qsizetype candidates; // walked after the first ten records
+    };
+    for (const Case& c : {Case{QStringLiteral("✓"), 1}, Case{QStringLiteral("終わ"), 1},
+                          Case{QStringLiteral("qz"), 0}, Case{QStringLiteral("ith ✓"), 1}}) {
+        SCOPED_TRACE(c.query.toStdString());
+        HistoryStoreReader reader(store.path);
+        reader.recordsBeforeIndex = 10;
+        QSignalSpy searched(&reader, &HistoryStoreReader::searched);
+        reader.search(1, HistorySearch::lowered(c.query), keys, 0, 40);
+        ASSERT_EQ(searched.size(), 1);
+        const QList<QVariant> step = searched.first();
+        EXPECT_EQ(step[1].value<HistoryKeys>().size(), c.candidates);
+        EXPECT_EQ(step[3].value<qsizetype>(), 10 + c.candidates); // where the walk ended
+        EXPECT_TRUE(step[4].toBool());
+    }
 }
 
 } // namespace
