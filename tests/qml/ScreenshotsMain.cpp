@@ -145,6 +145,27 @@ int main(int argc, char* argv[]) {
     shooter.shoot(QStringLiteral("error-alert"));
     shooter.eval(QStringLiteral("chatProvider.fetchFailed = false"));
 
+    // The history sheet: the saved chats, a search, a search that finds nothing, one saved chat.
+    support->saveChat(QStringLiteral("Plan a weekend in Lisbon"),
+                      QStringLiteral("## Day one\n\nWalk through **Alfama** and take tram 28.\n\nEnd at a miradouro."), 90);
+    support->saveChat(QStringLiteral("Summarise the meeting notes"), QStringLiteral("- Budget approved\n- Launch moves to May"), 600);
+    shooter.eval(QStringLiteral("model.historyViewPresented = true"));
+    shooter.waitUntil(QStringLiteral("sheets.historySheet.opened && sheets.historySheet.screen !== null && "
+                                     "sheets.historySheet.screen.chats.count === 3"), 15000, 20);
+    shooter.shoot(QStringLiteral("history-list"));
+    shooter.eval(QStringLiteral("sheets.historySheet.screen.chats.searchText = 'TRAM'"));
+    shooter.waitUntil(QStringLiteral("sheets.historySheet.screen.chats.count === 1"), 15000, 20);
+    shooter.shoot(QStringLiteral("history-search"));
+    shooter.eval(QStringLiteral("sheets.historySheet.screen.chats.searchText = 'zq'"));
+    shooter.waitUntil(QStringLiteral("sheets.historySheet.screen.chats.content === 2"), 15000, 20);
+    shooter.shoot(QStringLiteral("history-no-results"));
+    shooter.eval(QStringLiteral("sheets.historySheet.screen.chats.searchText = ''"));
+    shooter.waitUntil(QStringLiteral("sheets.historySheet.screen.chats.count === 3"), 15000, 20);
+    shooter.eval(QStringLiteral("sheets.historySheet.screen.openChat(1)"));
+    shooter.shoot(QStringLiteral("history-chat"));
+    shooter.eval(QStringLiteral("sheets.historySheet.close()"));
+    shooter.waitUntil(QStringLiteral("!sheets.historySheet.visible"), 15000, 20);
+
     AppearanceMonitor::shared().setForcedAppearance(Appearance::dark);
     shooter.eval(QStringLiteral("chatList.positionViewAtBeginning()"));
     shooter.shoot(QStringLiteral("streamed-answer-dark"));
