@@ -7,6 +7,7 @@
 #include "PNContent.h"
 #include "PersistenceController.h"
 #include "ResidentMemory.h"
+#include "BenchClock.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -36,16 +37,8 @@ Q_IMPORT_QML_PLUGIN(Penmoria_HistoryPlugin)
 
 namespace {
 
-qint64 threadCpuNs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
+using bench::threadCpuNs;
+using bench::percentile;
 
 void report(const QString& what, const std::vector<double>& ms) {
     if (ms.empty())

@@ -11,6 +11,7 @@
 #include "PNContent.h"
 #include "PersistenceController.h"
 #include "UserDefaults.h"
+#include "BenchClock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,24 +31,9 @@
 
 namespace {
 
-qint64 nowNs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-qint64 threadCpuNs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
+using bench::nowNs;
+using bench::threadCpuNs;
+using bench::percentile;
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 

@@ -3,6 +3,7 @@
 // Prints the median and p99 of each. See bench/README.md.
 #include "PNTemplate.h"
 #include "PersistenceController.h"
+#include "BenchClock.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -25,16 +26,8 @@ Q_IMPORT_QML_PLUGIN(Penmoria_TemplatesPlugin)
 
 namespace {
 
-qint64 threadCpuNs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
+using bench::threadCpuNs;
+using bench::percentile;
 
 void report(const char* what, const std::vector<double>& ms) {
     std::printf("%-28s n=%-4zu median %6.2f ms   p99 %6.2f ms   max %6.2f ms\n", what, ms.size(),

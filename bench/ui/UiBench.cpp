@@ -8,6 +8,7 @@
 #include "ScreenDriver.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
+#include "BenchClock.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,31 +38,10 @@ Q_IMPORT_QML_PLUGIN(Penmoria_WorkspacePlugin)
 
 namespace {
 
-qint64 nowNs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-qint64 threadCpuNs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-qint64 processCpuNs() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
+using bench::nowNs;
+using bench::threadCpuNs;
+using bench::processCpuNs;
+using bench::percentile;
 
 // Times every event the GUI thread handles at the top level: pieces arriving, timers, frames.
 class TimedApplication : public QGuiApplication {
