@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -179,6 +181,8 @@ RowLayout {
         property SharePopup sharePopup: null
     }
 
+    // The file's components are bound to it, so the menus read the bubble's ids typed; they are
+    // made with createObject, since Qt 6.4's Loader refuses a bound component.
     Component {
         id: menuComponent
         BubbleOptionsMenu {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Penmoria.Core
 
 // What an exporter shows: its save dialog while `exporter.presented` is true, the question before

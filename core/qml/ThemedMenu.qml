@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Penmoria.Core
 
 // A menu drawn in the workspace's look: a rounded panel with a hairline border.
