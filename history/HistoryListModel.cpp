@@ -17,7 +17,7 @@ HistoryKey keyOf(const PNContent& record) {
 HistoryRow rowOf(const PNContent& record) {
     const std::optional<QUuid> id = record.id();
     return {record.primaryKey(), id ? id->toString(QUuid::WithoutBraces) : QString(),
-            HistorySearch::title(record.prompt()), HistorySearch::preview(record.response())};
+            HistorySearch::rowTitle(record.prompt()), HistorySearch::rowPreview(record.response())};
 }
 
 QList<std::shared_ptr<PNContent>> contents(const QList<ManagedObjectPtr>& objects) {
@@ -46,12 +46,21 @@ HistoryListModel::HistoryListModel(ObjectContext& context, const QString& storeP
     m_reader = new HistoryStoreReader(storePath);
     m_reader->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
+    connect(m_reader, &HistoryStoreReader::firstKeysLoaded, this, &HistoryListModel::onFirstKeysLoaded);
     connect(m_reader, &HistoryStoreReader::keysLoaded, this,
             [this](quint64 generation, const HistoryKeys& keys, const QString&) { onKeysLoaded(generation, keys); });
     connect(m_reader, &HistoryStoreReader::searched, this, &HistoryListModel::onSearched);
     connect(m_reader, &HistoryStoreReader::rowsLoaded, this, &HistoryListModel::onRowsLoaded);
     connect(&m_context, &ObjectContext::objectsDidChange, this, &HistoryListModel::onObjectsDidChange);
     connect(&m_context, &ObjectContext::didSave, this, &HistoryListModel::onDidSave);
+    m_staleTimer.setSingleShot(true);
+    m_staleTimer.setInterval(staleRowsMilliseconds);
+    connect(&m_staleTimer, &QTimer::timeout, this, [this] {
+        const int countBefore = count();
+        const Content contentBefore = content();
+        showLive();
+        publishChanges(countBefore, contentBefore);
+    });
     m_thread.setObjectName(QStringLiteral("HistoryStoreReader"));
     m_thread.start();
     requestKeys();
@@ -104,7 +113,9 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
 }
 
 HistoryListModel::Content HistoryListModel::content() const {
-    if (!m_keysLoaded)
+    if (m_stale)
+        return m_stale->content;
+    if (!m_firstKeysLoaded)
         return Content::loading;
     if (m_all.isEmpty())
         return Content::noChats;
@@ -132,8 +143,69 @@ void HistoryListModel::requestKeys() {
     m_keysGeneration = ++m_generation;
     m_keysStale = false;
     QMetaObject::invokeMethod(
-        m_reader, [reader = m_reader, generation = m_keysGeneration] { reader->loadKeys(generation); },
+        m_reader,
+        [reader = m_reader, generation = m_keysGeneration, first = m_firstKeysLoaded ? 0 : pageSize] {
+            reader->loadKeys(generation, first);
+        },
         Qt::QueuedConnection);
+}
+
+void HistoryListModel::replaceShown(const HistoryKeys& after, const std::function<void()>& change) {
+    const HistoryKeys before = rows();
+    const qsizetype had = before.size(), has = after.size(), common = std::min(had, has);
+    qsizetype same = 0;
+    while (same < common && before[same].primaryKey == after[same].primaryKey)
+        ++same;
+    // Between the two steps the view sees the rows it had, with the end added or removed (shared
+    // with `after` when the rows it had begin it, as when every key follows the newest page).
+    if (has < had) {
+        beginRemoveRows({}, int(has), int(had - 1));
+        m_transit = same == has ? after : before.first(has);
+        endRemoveRows();
+    } else if (has > had) {
+        beginInsertRows({}, int(had), int(has - 1));
+        m_transit = same == had ? after : before + after.mid(had);
+        endInsertRows();
+    }
+    m_transit.reset();
+    change();
+    Q_ASSERT(rows().size() == has);
+    if (same < common)
+        Q_EMIT dataChanged(index(int(same)), index(int(common - 1)));
+}
+
+void HistoryListModel::keepShownRows() {
+    if (m_stale)
+        return;
+    m_stale = StaleRows{rows(), content()};
+    m_staleTimer.start();
+}
+
+void HistoryListModel::showLive() {
+    if (!m_stale)
+        return;
+    m_staleTimer.stop();
+    replaceShown(live(), [this] { m_stale.reset(); });
+}
+
+void HistoryListModel::onFirstKeysLoaded(quint64 generation, const HistoryKeys& keys, const HistoryRows& loaded) {
+    if (generation != m_keysGeneration || m_firstKeysLoaded)
+        return;
+    const int countBefore = count();
+    const Content contentBefore = content();
+    for (const HistoryRow& row : loaded)
+        cache(row);
+    HistoryKeys first;
+    for (const HistoryKey& key : keys) {
+        if (!m_removed.contains(key.primaryKey))
+            first << key;
+    }
+    if (&rows() == &m_all)
+        replaceShown(first, [&] { m_all = first; });
+    else
+        m_all = first;
+    m_firstKeysLoaded = true;
+    publishChanges(countBefore, contentBefore);
 }
 
 void HistoryListModel::onKeysLoaded(quint64 generation, const HistoryKeys& keys) {
@@ -145,15 +217,15 @@ void HistoryListModel::onKeysLoaded(quint64 generation, const HistoryKeys& keys)
     }
     const int countBefore = count();
     const Content contentBefore = content();
-    beginResetModel();
-    m_all.clear();
-    m_all.reserve(keys.size());
-    for (const HistoryKey& key : keys) {
-        if (!m_removed.contains(key.primaryKey))
-            m_all << key;
-    }
+    HistoryKeys all = keys;
+    if (!m_removed.isEmpty())
+        all.removeIf([this](const HistoryKey& key) { return m_removed.contains(key.primaryKey); });
+    if (&rows() == &m_all)
+        replaceShown(all, [&] { m_all = all; });
+    else
+        m_all = all;
+    m_firstKeysLoaded = true;
     m_keysLoaded = true;
-    endResetModel();
     if (!m_searchText.isEmpty())
         restartSearch();
     publishChanges(countBefore, contentBefore);
@@ -164,24 +236,24 @@ void HistoryListModel::setSearchText(const QString& text) {
         return;
     const int countBefore = count();
     const Content contentBefore = content();
-    beginResetModel();
+    // The rows shown stay until the new search has its first.
+    keepShownRows();
     m_searchText = text;
     m_loweredQuery = HistorySearch::lowered(text);
     m_matches.clear();
-    endResetModel();
     Q_EMIT searchTextChanged();
     restartSearch();
+    if (m_searchText.isEmpty())
+        showLive();
     publishChanges(countBefore, contentBefore);
 }
 
 void HistoryListModel::restartSearch() {
     m_searchGeneration = ++m_generation;
     m_reader->latestGeneration = m_searchGeneration;
-    if (!m_matches.isEmpty()) {
-        beginResetModel();
-        m_matches.clear();
-        endResetModel();
-    }
+    if (!m_searchText.isEmpty())
+        keepShownRows();
+    m_matches.clear();
     m_searchNext = 0;
     m_searchDone = false;
     m_stepInFlight = false;
@@ -220,8 +292,10 @@ void HistoryListModel::onSearched(quint64 generation, const HistoryKeys& found, 
         if (m_removed.contains(found[i].primaryKey) || (at != m_matches.cend() && at->primaryKey == found[i].primaryKey))
             continue;
         cache(rows[i]);
-        insertKey(m_matches, found[i], true);
+        insertKey(m_matches, found[i]);
     }
+    if (!m_matches.isEmpty() || m_searchDone)
+        showLive();
     if (!m_searchDone && m_matches.size() < m_wantedRows)
         requestSearchStep();
     publishChanges(countBefore, contentBefore);
@@ -323,8 +397,12 @@ void HistoryListModel::remove(qint64 primaryKey) {
     const Content contentBefore = content();
     m_removed.insert(primaryKey);
     m_cache.remove(primaryKey);
-    removeKey(m_all, primaryKey, m_searchText.isEmpty());
-    removeKey(m_matches, primaryKey, !m_searchText.isEmpty());
+    if (m_stale)
+        removeKey(m_stale->rows, primaryKey);
+    removeKey(m_all, primaryKey);
+    removeKey(m_matches, primaryKey);
+    if (m_stale && m_stale->content == Content::rows && m_stale->rows.isEmpty())
+        showLive();
     publishChanges(countBefore, contentBefore);
 }
 
@@ -338,16 +416,20 @@ void HistoryListModel::upsert(const PNContent& record) {
     const HistoryKey key = keyOf(record);
     m_cache.remove(key.primaryKey);
     cache(rowOf(record));
-    const bool unfiltered = m_searchText.isEmpty();
-    removeKey(m_all, key.primaryKey, unfiltered);
-    insertKey(m_all, key, unfiltered);
-    if (!unfiltered) {
-        removeKey(m_matches, key.primaryKey, true);
+    if (m_stale) {
+        const qsizetype shown = m_stale->rows.indexOf(key);
+        if (shown >= 0)
+            Q_EMIT dataChanged(index(int(shown)), index(int(shown)));
+    }
+    removeKey(m_all, key.primaryKey);
+    insertKey(m_all, key);
+    if (!m_searchText.isEmpty()) {
+        removeKey(m_matches, key.primaryKey);
         if (HistorySearch::matches(record.prompt(), record.response(), m_searchText)) {
             // Within the part of the list already walked it is listed now; further on, the walk (which
             // read the list before this save) would miss it, so the search starts again.
             if (m_searchDone || (m_lastWalked && !historyOrder(*m_lastWalked, key)))
-                insertKey(m_matches, key, true);
+                insertKey(m_matches, key);
             else
                 restartSearch();
         }
@@ -355,7 +437,8 @@ void HistoryListModel::upsert(const PNContent& record) {
     publishChanges(countBefore, contentBefore);
 }
 
-void HistoryListModel::insertKey(HistoryKeys& list, const HistoryKey& key, bool shown) {
+void HistoryListModel::insertKey(HistoryKeys& list, const HistoryKey& key) {
+    const bool shown = &list == &rows();
     const int at = int(std::lower_bound(list.cbegin(), list.cend(), key, historyOrder) - list.cbegin());
     if (shown)
         beginInsertRows({}, at, at);
@@ -364,7 +447,8 @@ void HistoryListModel::insertKey(HistoryKeys& list, const HistoryKey& key, bool 
         endInsertRows();
 }
 
-bool HistoryListModel::removeKey(HistoryKeys& list, qint64 primaryKey, bool shown) {
+bool HistoryListModel::removeKey(HistoryKeys& list, qint64 primaryKey) {
+    const bool shown = &list == &rows();
     const auto found =
         std::find_if(list.cbegin(), list.cend(), [&](const HistoryKey& key) { return key.primaryKey == primaryKey; });
     if (found == list.cend())

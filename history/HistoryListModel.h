@@ -5,12 +5,16 @@
 #include "PNContent.h"
 
 #include <QAbstractListModel>
-
-class HistoryChat;
 #include <QHash>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class HistoryChat;
 
 class HistoryStoreReader;
 
@@ -18,6 +22,10 @@ class HistoryStoreReader;
 // record's text: it keeps the order of the records (their keys and dates) and the texts of the rows
 // near the view, read in pages off the GUI thread. A search walks the records in pages as well, so
 // its first rows show at once and the rest follow as the view scrolls (fetchMore).
+//
+// The list is never reset: when the search changes, the rows shown stay until the new search's first
+// rows (or its end) arrive, and then become them by changes of rows, so that the view keeps its
+// delegates. Opening shows the newest page before every record's key has been read.
 //
 // It follows the store's context: a record deleted is gone at once, a record saved is listed (if the
 // search finds it) in its place.
@@ -35,6 +43,8 @@ public:
 
     static constexpr int pageSize = 40;
     static constexpr int cachedRows = 2000;
+    // The longest a search keeps the rows of the one before on screen while it finds nothing.
+    static constexpr int staleRowsMilliseconds = 250;
     // More chats than this merged from the store at once make the list read its keys again.
     static constexpr int mergedRowsReadAgain = 64;
 
@@ -55,6 +65,10 @@ public:
     int count() const { return int(rows().size()); }
     // The search has walked every candidate.
     bool isSearchDone() const { return m_searchText.isEmpty() || m_searchDone; }
+    // Every record's key has been read (until then the list holds the newest page).
+    bool hasReadEveryKey() const { return m_keysLoaded; }
+    // The rows shown are still those of the search before, while the current one finds its first.
+    bool isShowingStaleRows() const { return m_stale.has_value(); }
 
     // How many of the newest records a search walks one by one before the index narrows the rest
     // (tests set 0 to search by the index alone).
@@ -74,12 +88,22 @@ Q_SIGNALS:
     void countChanged();
 
 private:
-    const HistoryKeys& rows() const { return m_searchText.isEmpty() ? m_all : m_matches; }
+    // What the search (or its absence) lists now, and what the view shows.
+    const HistoryKeys& live() const { return m_searchText.isEmpty() ? m_all : m_matches; }
+    const HistoryKeys& rows() const { return m_transit ? *m_transit : m_stale ? m_stale->rows : live(); }
+    // Keeps what the view shows until showLive().
+    void keepShownRows();
+    // The view shows the live list, changed row by row from what it showed.
+    void showLive();
+    // Makes the view show `after` (which `change` makes the shown list): the rows added or removed
+    // at the end, then the rows that differ changed in place.
+    void replaceShown(const HistoryKeys& after, const std::function<void()>& change);
     void requestKeys();
     void restartSearch();
     void requestSearchStep();
     void requestPage(int row) const;
     void cache(const HistoryRow& row) const;
+    void onFirstKeysLoaded(quint64 generation, const HistoryKeys& keys, const HistoryRows& rows);
     void onKeysLoaded(quint64 generation, const HistoryKeys& keys);
     void onSearched(quint64 generation, const HistoryKeys& found, const HistoryRows& rows, qsizetype next, bool done,
                     const HistoryKey& lastWalked);
@@ -88,15 +112,17 @@ private:
     void onDidSave(const ObjectChanges& changes);
     void remove(qint64 primaryKey);
     void upsert(const PNContent& record);
-    void insertKey(HistoryKeys& list, const HistoryKey& key, bool shown);
-    bool removeKey(HistoryKeys& list, qint64 primaryKey, bool shown);
+    // Changes a list; the view hears of it when it shows that list.
+    void insertKey(HistoryKeys& list, const HistoryKey& key);
+    bool removeKey(HistoryKeys& list, qint64 primaryKey);
     void publishChanges(int countBefore, Content contentBefore);
 
     ObjectContext& m_context;
     HistoryStoreReader* m_reader = nullptr; // lives on m_thread
     QThread m_thread;
 
-    HistoryKeys m_all;
+    HistoryKeys m_all; // the newest page only, until every key has been read
+    bool m_firstKeysLoaded = false;
     bool m_keysLoaded = false;
     bool m_keysStale = false; // a save came while the keys were being read
     quint64 m_generation = 0;
@@ -111,6 +137,14 @@ private:
     bool m_stepInFlight = false;
     std::optional<HistoryKey> m_lastWalked;
     int m_wantedRows = pageSize;
+
+    struct StaleRows {
+        HistoryKeys rows;
+        Content content;
+    };
+    std::optional<StaleRows> m_stale;
+    std::optional<HistoryKeys> m_transit; // shown between the steps of replaceShown()
+    QTimer m_staleTimer;
 
     QSet<qint64> m_removed; // records deleted while the list is open
     mutable QHash<qint64, HistoryRow> m_cache;

@@ -131,6 +131,14 @@ Page {
             onOpenRequested: index => page.openRequested(index)
             onDeleteRequested: primaryKey => page.deleteRequested(primaryKey)
         }
+        // A new search lists from its first row.
+        Connections {
+            target: page.chats
+            function onSearchTextChanged() {
+                list.currentIndex = -1
+                list.positionViewAtBeginning()
+            }
+        }
         // The search fills more rows as the end comes into view.
         onAtYEndChanged: if (atYEnd && page.chats.canFetchMore(page.chats.index(-1, 0))) page.chats.fetchMore(page.chats.index(-1, 0))
         Keys.onReturnPressed: if (currentIndex >= 0) page.openRequested(currentIndex)

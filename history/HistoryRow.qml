@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Penmoria.Core
 import Penmoria.History
 
@@ -27,7 +25,7 @@ Item {
         menu.popup()
     }
 
-    implicitHeight: content.implicitHeight + 20
+    implicitHeight: Math.max(badge.height, content.implicitHeight) + 20
 
     Rectangle {
         anchors.fill: parent
@@ -46,56 +44,53 @@ Item {
         id: hover
     }
 
-    RowLayout {
+    // Anchors and a column rather than layouts: a page of rows is made at once when the sheet opens.
+    Rectangle {
+        id: badge
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        width: 50
+        height: 50
+        radius: 25
+        color: Colors.secondarySystemBackground
+        SymbolImage {
+            anchors.centerIn: parent
+            name: "bubble.left.and.bubble.right.fill"
+            textSize: 25
+            color: Colors.placeholderText
+        }
+    }
+
+    Column {
         id: content
-        anchors.left: parent.left
+        anchors.left: badge.right
+        anchors.leftMargin: 14
         anchors.right: parent.right
-        anchors.leftMargin: 16
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 14
-
-        Rectangle {
-            Layout.alignment: Qt.AlignVCenter
-            implicitWidth: 50
-            implicitHeight: 50
-            radius: 25
-            color: Colors.secondarySystemBackground
-            SymbolImage {
-                anchors.centerIn: parent
-                name: "bubble.left.and.bubble.right.fill"
-                textSize: 25
-                color: Colors.placeholderText
-            }
+        spacing: 4
+        Text {
+            objectName: "rowTitle"
+            width: parent.width
+            text: row.title
+            textFormat: Text.PlainText
+            font.pixelSize: Fonts.appBody.pixelSize
+            font.weight: Font.Bold
+            color: Colors.label
+            maximumLineCount: 1
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
         }
-
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
-            spacing: 4
-            Label {
-                objectName: "rowTitle"
-                Layout.fillWidth: true
-                text: row.title
-                textFormat: Text.PlainText
-                font.pixelSize: Fonts.appBody.pixelSize
-                font.weight: Font.Bold
-                color: Colors.label
-                maximumLineCount: 1
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-            }
-            Label {
-                objectName: "rowPreview"
-                Layout.fillWidth: true
-                text: row.preview
-                textFormat: Text.PlainText
-                font.pixelSize: Fonts.appSubheadline.pixelSize
-                color: Colors.secondaryLabel
-                maximumLineCount: 2
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-            }
+        Text {
+            objectName: "rowPreview"
+            width: parent.width
+            text: row.preview
+            textFormat: Text.PlainText
+            font.pixelSize: Fonts.appSubheadline.pixelSize
+            color: Colors.secondaryLabel
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
         }
     }
 

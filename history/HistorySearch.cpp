@@ -86,4 +86,47 @@ QString preview(const std::optional<QString>& response) {
     return Markdown::plainText(source).trimmed().replace(QStringLiteral("\n\n"), QStringLiteral(" "));
 }
 
+namespace {
+// Enough Markdown for rowTextLength characters of plain text, as a rule.
+constexpr qsizetype rowSourceLength = 1500;
+
+QString rowText(QString text) {
+    if (text.size() > rowTextLength) {
+        text.truncate(rowTextLength);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
+// Where the answer can be cut for its preview: before a paragraph that starts a line after a blank
+// one, which ends every block before it but a fenced code block (whose text up to the cut is the
+// same). A definition further on ("[x]: …", "[^x]: …") would change links before the cut.
+qsizetype previewCut(const QString& text) {
+    if (text.size() <= rowSourceLength || text.indexOf(QStringLiteral("]:"), rowSourceLength) >= 0)
+        return -1;
+    for (qsizetype blank = text.indexOf(QStringLiteral("\n\n"), rowSourceLength); blank >= 0;
+         blank = text.indexOf(QStringLiteral("\n\n"), blank + 1)) {
+        if (blank + 2 < text.size() && text[blank + 2].isLetter())
+            return blank;
+    }
+    return -1;
+}
+} // namespace
+
+QString rowTitle(const std::optional<QString>& prompt) { return rowText(title(prompt)); }
+
+QString rowPreview(const std::optional<QString>& response) {
+    if (response) {
+        const qsizetype cut = previewCut(*response);
+        if (cut > 0) {
+            // Long enough, the beginning is the beginning of the whole answer's preview.
+            const QString shown = preview(response->left(cut));
+            if (shown.size() >= rowTextLength)
+                return rowText(shown);
+        }
+    }
+    return rowText(preview(response));
+}
+
 } // namespace HistorySearch

@@ -35,4 +35,12 @@ QString title(const std::optional<QString>& prompt);
 // The row's preview: the answer (or "...") as plain text, trimmed, each "\n\n" made one space.
 QString preview(const std::optional<QString>& response);
 
+// What a row is given to draw: its one line of title and two of preview never need more than this
+// many characters, and laying out a whole answer for them would cost the window a frame.
+constexpr qsizetype rowTextLength = 1000;
+// The first rowTextLength characters of the title and of the preview. A long answer is rendered
+// from its beginning only, cut where the rest cannot change the text before it.
+QString rowTitle(const std::optional<QString>& prompt);
+QString rowPreview(const std::optional<QString>& response);
+
 } // namespace HistorySearch

@@ -11,6 +11,8 @@ namespace {
 
 namespace Sql {
 const QByteArray keys = QByteArrayLiteral("SELECT pk, createdAt FROM PNContent ORDER BY createdAt DESC, pk DESC");
+const QByteArray firstKeys =
+    QByteArrayLiteral("SELECT pk, createdAt FROM PNContent ORDER BY createdAt DESC, pk DESC LIMIT ?");
 const QByteArray prompt = QByteArrayLiteral("SELECT prompt FROM PNContent WHERE pk = ?");
 const QByteArray response = QByteArrayLiteral("SELECT response FROM PNContent WHERE pk = ?");
 const QByteArray row = QByteArrayLiteral("SELECT id, prompt, response FROM PNContent WHERE pk = ?");
@@ -58,17 +60,31 @@ bool HistoryStoreReader::open() {
     return m_db.open(m_path, SqliteDatabase::OpenMode::existingOnly).ok();
 }
 
-void HistoryStoreReader::loadKeys(quint64 generation) {
+void HistoryStoreReader::loadKeys(quint64 generation, int firstRows) {
     HistoryKeys keys;
     QString error;
     if (!open()) {
         error = QStringLiteral("The store could not be opened.");
     } else {
+        if (firstRows > 0) {
+            HistoryKeys first;
+            HistoryRows rows;
+            m_db.run(Sql::firstKeys, {firstRows}, [&](const SqlRow& row) { first << keyOf(row); });
+            // Dates written as text sort apart in SQL; the list's own order decides.
+            std::sort(first.begin(), first.end(), historyOrder);
+            for (const HistoryKey& key : std::as_const(first)) {
+                if (const std::optional<HistoryRow> shown = row(key.primaryKey))
+                    rows << *shown;
+            }
+            Q_EMIT firstKeysLoaded(generation, first, rows);
+        }
         const SqlStatus status = m_db.run(Sql::keys, {}, [&](const SqlRow& row) { keys << keyOf(row); });
         if (!status.ok()) {
             error = status.message;
             keys.clear();
         }
+        if (!std::is_sorted(keys.cbegin(), keys.cend(), historyOrder))
+            std::sort(keys.begin(), keys.end(), historyOrder);
     }
     Q_EMIT keysLoaded(generation, keys, error);
 }
@@ -83,7 +99,7 @@ std::optional<HistoryRow> HistoryStoreReader::row(qint64 primaryKey) {
     std::optional<HistoryRow> found;
     m_db.run(Sql::row, {primaryKey}, [&](const SqlRow& row) {
         found = HistoryRow{primaryKey, row.isNull(0) ? QString() : row.text(0),
-                           HistorySearch::title(optionalText(row, 1)), HistorySearch::preview(optionalText(row, 2))};
+                           HistorySearch::rowTitle(optionalText(row, 1)), HistorySearch::rowPreview(optionalText(row, 2))};
     });
     return found;
 }

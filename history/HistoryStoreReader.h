@@ -25,10 +25,12 @@ public:
     ~HistoryStoreReader() override;
 
     std::atomic<quint64> latestGeneration{0};
-    std::atomic<int> recordsBeforeIndex{256};
+    std::atomic<int> recordsBeforeIndex{64};
 
 public Q_SLOTS:
-    void loadKeys(quint64 generation);
+    // The newest `firstRows` records with their rows first, so that the list shows at once; then
+    // the keys of every record.
+    void loadKeys(quint64 generation, int firstRows);
     // Continues the walk of `generation` from candidate `from`; `keys` is the list the search
     // filters (the same for every step of a generation).
     void search(quint64 generation, const QString& loweredQuery, const HistoryKeys& keys, qsizetype from,
@@ -36,6 +38,7 @@ public Q_SLOTS:
     void loadRows(const QList<qint64>& primaryKeys);
 
 Q_SIGNALS:
+    void firstKeysLoaded(quint64 generation, const HistoryKeys& keys, const HistoryRows& rows);
     void keysLoaded(quint64 generation, const HistoryKeys& keys, const QString& error);
     // `next` is where the walk goes on; `lastWalked` the key of the last candidate checked.
     void searched(quint64 generation, const HistoryKeys& found, const HistoryRows& rows, qsizetype next,

@@ -185,6 +185,8 @@ Timing untilFrame(QQuickWindow& window, const std::function<void()>& change) {
 
 // The first page of the list is on screen: rows with their texts, or an empty state.
 bool firstPageShown(const HistoryListModel& model) {
+    if (model.isShowingStaleRows())
+        return false;
     switch (model.content()) {
     case HistoryListModel::Content::noChats:
     case HistoryListModel::Content::noResults:
@@ -247,7 +249,7 @@ int main(int argc, char** argv) {
 
     // Opening: a new sheet each time, as the first "Chat History" of a session makes it.
     std::printf("history of %d chats\n", count);
-    std::vector<double> openCpu, openWall, rowsWall;
+    std::vector<double> openCpu, openWall, rowsWall, rowsCpu;
     QQuickItem* view = nullptr;
     HistoryListModel* model = nullptr;
     const long residentBefore = residentKiB();
@@ -274,11 +276,13 @@ int main(int argc, char** argv) {
         openCpu.push_back(first.cpu);
         openWall.push_back(first.wall);
         rowsWall.push_back(first.wall + rows.wall);
+        rowsCpu.push_back(first.cpu + rows.cpu);
     }
     std::printf("open the sheet\n");
     report(QStringLiteral("to first frame, GUI CPU"), openCpu);
     report(QStringLiteral("to first frame, wall"), openWall);
     report(QStringLiteral("to first rows shown, wall"), rowsWall);
+    report(QStringLiteral("to first rows shown, GUI CPU"), rowsCpu);
 
     // Search keystrokes, each query typed a character at a time and cleared at once.
     auto* field = view->findChild<QQuickItem*>(QStringLiteral("searchField"));

@@ -14,8 +14,19 @@ TEST(HistoryListModel, ListsNewestFirstAndReadsRowsInPages) {
     store.save();
     HistoryListModel model(store.context(), store.path);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     ASSERT_TRUE(settle(model));
     ASSERT_EQ(model.rowCount(), 500);
+
+    // The newest page comes first, with its texts; the other keys are added after it.
+    ASSERT_EQ(inserted.size(), 2);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), HistoryListModel::pageSize - 1);
+    EXPECT_EQ(inserted[1][1].toInt(), HistoryListModel::pageSize);
+    EXPECT_EQ(inserted[1][2].toInt(), 499);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(model.data(model.index(0), HistoryListModel::titleRole).toString(), QStringLiteral("prompt 499"));
 
     // A row far down is read when it is asked for, with the rows of its page.
     const QModelIndex far = model.index(321);
@@ -24,7 +35,71 @@ TEST(HistoryListModel, ListsNewestFirstAndReadsRowsInPages) {
     EXPECT_EQ(model.data(far, HistoryListModel::titleRole).toString(), QStringLiteral("prompt 178"));
     EXPECT_EQ(model.data(far, HistoryListModel::previewRole).toString(), QStringLiteral("answer 178 second"));
     EXPECT_TRUE(model.data(model.index(320), HistoryListModel::loadedRole).toBool());
-    EXPECT_FALSE(model.data(model.index(0), HistoryListModel::loadedRole).toBool());
+    EXPECT_FALSE(model.data(model.index(280), HistoryListModel::loadedRole).toBool());
+}
+
+// A new search keeps the rows on screen until its own first rows come, then changes them row by
+// row: the view keeps its delegates, and never shows an empty list between two searches.
+TEST(HistoryListModel, SearchReplacesTheRowsShownWithoutAReset) {
+    HistoryStore store;
+    for (int i = 0; i < 120; ++i)
+        store.add({QStringLiteral("p%1 %2").arg(i).arg(i % 3 == 0 ? QStringLiteral("three") : QString()),
+                   QStringLiteral("x")});
+    store.save();
+    HistoryListModel model(store.context(), store.path);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(settle(model));
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    model.setSearchText(QStringLiteral("three"));
+    EXPECT_TRUE(model.isShowingStaleRows());
+    EXPECT_EQ(model.content(), HistoryListModel::Content::rows);
+    EXPECT_EQ(model.rowCount(), 120);
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.rowCount(), 40);
+    EXPECT_EQ(listedTitles(model).first(), QStringLiteral("p117 three"));
+    EXPECT_EQ(listedTitles(model).last(), QStringLiteral("p0 three"));
+    EXPECT_FALSE(changed.isEmpty());
+
+    // Typing on: the rows that still match and stand where they stood are not touched.
+    changed.clear();
+    model.setSearchText(QStringLiteral("p117 three"));
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(listedTitles(model), QStringList{QStringLiteral("p117 three")});
+    EXPECT_TRUE(changed.isEmpty());
+
+    // From rows to none: "No Results Found" once the search is done, and back.
+    model.setSearchText(QStringLiteral("nowhere"));
+    EXPECT_EQ(model.content(), HistoryListModel::Content::rows);
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.content(), HistoryListModel::Content::noResults);
+    EXPECT_EQ(model.rowCount(), 0);
+    model.setSearchText(QString());
+    EXPECT_FALSE(model.isShowingStaleRows());
+    EXPECT_EQ(model.rowCount(), 120);
+    EXPECT_EQ(reset.size(), 0);
+}
+
+// A chat deleted while the rows of the search before are still shown leaves them at once.
+TEST(HistoryListModel, DeleteWhileTheSearchBeforeIsShownRemovesItsRow) {
+    HistoryStore store;
+    for (int i = 0; i < 30; ++i)
+        store.add({QStringLiteral("p%1").arg(i), QStringLiteral("x")});
+    store.save();
+    HistoryListModel model(store.context(), store.path);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(settle(model));
+    const PNContentPtr newest = store.context().fetch<PNContent>().first();
+    ASSERT_EQ(model.primaryKeyAt(0), newest->primaryKey());
+
+    model.setSearchText(QStringLiteral("p2"));
+    store.context().deleteObject(newest);
+    store.save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listedKeys(model).contains(newest->primaryKey()); }, 2000));
+    ASSERT_TRUE(settle(model));
+    EXPECT_FALSE(listedKeys(model).contains(newest->primaryKey()));
+    EXPECT_EQ(model.rowCount(), 10); // p2, p20 … p28
 }
 
 TEST(HistoryListModel, SearchFillsAPageAndContinuesWhenTheViewAsks) {

@@ -213,6 +213,50 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"Empty", QString(), QString()}),
     [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
 
+// A row is given the first characters of the exact preview (and title), whether or not the answer
+// was long enough to be rendered from its beginning only.
+TEST(HistorySearch, RowTextsAreTheBeginningOfTheExactOnes) {
+    const auto longer = [](const QString& block, const QString& end = QString()) -> QString {
+        QString text;
+        for (int i = 0; text.size() < 5000; ++i)
+            text += block.arg(i);
+        return text + end;
+    };
+    const auto expected = [](QString text) -> QString {
+        text.truncate(HistorySearch::rowTextLength);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        QString answer;
+    };
+    const QList<Case> cases{
+        {"Paragraphs", longer(QStringLiteral("Paragraph %1 with **bold** and `code` in it.\n\n"))},
+        {"LooseList", longer(QStringLiteral("- item %1\n\n  more of it\n\n"), QStringLiteral("After.\n"))},
+        {"ListLooseOnlyAtItsEnd", longer(QStringLiteral("- item %1\n")) + QStringLiteral("\n- last\n")},
+        {"FenceWithBlankLines", QStringLiteral("Intro.\n\n```\n") + longer(QStringLiteral("line %1\n\nword\n")) +
+                                    QStringLiteral("```\n\nAfter.\n")},
+        {"HtmlBlockWithBlankLines", QStringLiteral("<pre>\n") + longer(QStringLiteral("raw %1\n\ntext\n")) +
+                                        QStringLiteral("</pre>\n\nAfter.\n")},
+        {"ReferenceDefinedAtTheEnd", longer(QStringLiteral("See [the page][ref] and [^n] number %1.\n\n"),
+                                            QStringLiteral("[ref]: https://example.com\n\n[^n]: A note.\n"))},
+        {"ReferenceInAQuoteAtTheEnd", longer(QStringLiteral("See [it][q] %1.\n\n"), QStringLiteral("> [q]: /url\n"))},
+        {"MostlyMarkup", longer(QStringLiteral("[%1](https://example.com/a/very/long/path/that/is/not/shown/at/all/"
+                                               "in/the/plain/text/of/the/answer/%1)\n\n"))},
+        {"EmojiAtTheCut", QString(999, QLatin1Char('a')) + longer(QStringLiteral("🎉 %1\n\nword "))},
+        {"ShortAnswer", QStringLiteral("Just **this**.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HistorySearch::rowPreview(c.answer), expected(HistorySearch::preview(c.answer)));
+        EXPECT_EQ(HistorySearch::rowTitle(c.answer), expected(c.answer));
+    }
+    EXPECT_EQ(HistorySearch::rowPreview(std::nullopt), QStringLiteral("..."));
+    EXPECT_EQ(HistorySearch::rowTitle(std::nullopt), QStringLiteral("..."));
+}
+
 TEST(HistorySearch, IndexQueryQuotesEveryTrigram) {
     EXPECT_EQ(HistorySearch::indexQuery(QStringLiteral("a\"b c")),
               QStringLiteral("\"a\"\"b\" AND \"\"\"b \" AND \"b c\""));

@@ -46,7 +46,8 @@ inline bool settle(HistoryListModel& model, int timeoutMs = 10000) {
         [&] {
             if (model.canFetchMore({}))
                 model.fetchMore({});
-            return model.content() != HistoryListModel::Content::loading && model.isSearchDone();
+            return model.hasReadEveryKey() && !model.isShowingStaleRows() &&
+                   model.content() != HistoryListModel::Content::loading && model.isSearchDone();
         },
         timeoutMs);
 }
