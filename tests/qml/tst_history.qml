@@ -111,6 +111,11 @@ WorkspaceTestCase {
         compare(detail.responseBubble.markdown.text, "\n\nFirst paragraph.\n\nSecond paragraph.")
         verify(!findChild(detail.promptBubble, "optionsButton").visible)
         verify(findChild(detail.responseBubble, "optionsButton").visible)
+        // The list under the saved chat is out of the keyboard's reach.
+        for (let i = 0; i < 12; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(!listPage().searchField.activeFocus && !listPage().list.activeFocus && !listPage().closeButton.activeFocus)
+        }
         mouseClick(detail.backButton)
         tryVerify(() => history.stack.depth === 1)
 
@@ -205,6 +210,34 @@ WorkspaceTestCase {
         compare(detail.chat.speechManager, null)
         compare(detail.promptBubble.actions.speechManager, null)
         compare(detail.responseBubble.actions.speechManager, null)
+    }
+
+    // Both bubbles speak through the screen's one speech service: while the answer is read aloud,
+    // the prompt's menu offers "Stop Speaking", and choosing it from the keyboard stops it.
+    function test_savedChatSpeechIsSharedByItsBubbles() {
+        TestSupport.resetSpeech()
+        openHistory([["Say **hi**", "# Title\n\nSome **bold** words.", 5]])
+        const detail = openRow(0)
+        const answer = detail.responseBubble
+        let menu = openOptionsMenu(answer)
+        mouseClick(menuEntry(menu, "speakEntry"))
+        tryVerify(() => TestSupport.spokenUtterances().length === 1)
+        compare(TestSupport.spokenUtterances()[0].text, "Title\n\nSome bold words.")
+
+        const prompt = detail.promptBubble
+        mouseClick(prompt.markdown, 10, 10, Qt.RightButton)
+        menu = openMenu(null, prompt.contextMenu)
+        tryCompare(menuEntry(menu, "speakEntry"), "text", "Stop Speaking")
+        const stops = TestSupport.speechStopCount()
+        keyClick(Qt.Key_Down)
+        compare(menu.currentIndex, 0)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => TestSupport.speechStopCount() > stops)
+        tryVerify(() => !prompt.contextMenu.visible)
+        compare(TestSupport.spokenUtterances().length, 1)
+        menu = openOptionsMenu(answer)
+        compare(menuEntry(menu, "speakEntry").text, "Speak")
+        menu.close()
     }
 
     function test_deleteFromTheSavedChatScreen() {
