@@ -45,8 +45,10 @@ QString HistoryChat::dateText(const std::optional<QDateTime>& date, const QLocal
     static const QRegularExpression weekday(QStringLiteral("^dddd[,\\s]*|[,\\s]*dddd"));
     QString format = locale.dateFormat(QLocale::LongFormat);
     format.remove(weekday);
-    return locale.toString(date->date(), format) + QLatin1Char(' ') +
-           locale.toString(date->time(), QLocale::ShortFormat);
+    // The C locale's short time keeps the seconds; a short time is hours and minutes.
+    const QString time = locale.language() == QLocale::C ? locale.toString(date->time(), QStringLiteral("HH:mm"))
+                                                         : locale.toString(date->time(), QLocale::ShortFormat);
+    return locale.toString(date->date(), format) + QLatin1Char(' ') + time;
 }
 
 SpeechManager* HistoryChat::speech() {

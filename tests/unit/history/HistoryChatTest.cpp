@@ -32,6 +32,7 @@ TEST(HistoryChat, DateIsLongDateAndShortTimeOfTheLocale) {
     // The weekday of the long format is left out; the time is the locale's short one ("3:04 PM").
     EXPECT_EQ(HistoryChat::dateText(date, us), QStringLiteral("March 7, 2026 ") + us.toString(QTime(15, 4), QLocale::ShortFormat));
     EXPECT_EQ(HistoryChat::dateText(date, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("7. März 2026 15:04"));
+    EXPECT_EQ(HistoryChat::dateText(date, QLocale::c()), QStringLiteral("7 March 2026 15:04"));
     EXPECT_EQ(HistoryChat::dateText(std::nullopt, QLocale()), QString());
 }
 
