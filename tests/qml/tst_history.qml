@@ -92,8 +92,11 @@ WorkspaceTestCase {
         openHistory(three)
         // The search field has the keyboard when the sheet opens.
         verify(listPage().searchField.activeFocus)
+        const first = row(0)
         typeText("APPLE")
         tryVerify(() => history.chats.count === 2)
+        // The list is not rebuilt: the first row, found again, keeps its delegate.
+        compare(listPage().list.itemAtIndex(0), first)
         compare(rowTitles(), ["Newest plum prompt", "Oldest apple prompt"])
         search("zzz")
         verify(findChild(listPage(), "noResults").visible)
