@@ -15,30 +15,65 @@ const EntityDescription& PNContent::entity() {
     return description;
 }
 
-QByteArrayList PNContent::searchIndexStatements() {
-    // Each text ends with two marks, so that every character of it begins a trigram: a search of one
-    // or two characters finds its candidates by the trigrams that begin with it.
-    const QByteArray indexed =
-        QByteArrayLiteral("unicode_lower(%1.prompt) || char(1, 1), unicode_lower(%1.response) || char(1, 1)");
-    const QByteArray insertNew = "INSERT INTO PNContent_search (rowid, prompt, response) VALUES (new.pk, " +
-                                 QByteArray(indexed).replace("%1", "new") + ");";
+namespace {
+// Each text ends with two marks, so that every character of it begins a trigram: a search of one
+// or two characters finds its candidates by the trigrams that begin with it.
+const QByteArray indexedColumns =
+    QByteArrayLiteral("unicode_lower(%1.prompt) || char(1, 1), unicode_lower(%1.response) || char(1, 1)");
+QByteArray indexed(const char* row) { return QByteArray(indexedColumns).replace("%1", row); }
+const QByteArray notQueued = QByteArrayLiteral("NOT EXISTS (SELECT 1 FROM PNContent_search_queue WHERE pk = %1.pk)");
+QByteArray notQueuedAs(const char* row) { return QByteArray(notQueued).replace("%1", row); }
+// Records indexed per transaction when catching up: ~1 ms each for an answer of 2 KB.
+const QByteArray catchUpBatch = QByteArrayLiteral("(SELECT pk FROM PNContent_search_queue ORDER BY pk LIMIT 128)");
+
+// The queue and the triggers that keep the index in step with the records. A queued record is not
+// in the index yet: it leaves the queue when deleted, and an edit of it waits in the queue too (the
+// catch-up reads the record as it is then).
+QByteArrayList triggerStatements() {
     // The index keeps no text, so a removal names the words it took in.
-    const QByteArray removeOld =
-        "INSERT INTO PNContent_search (PNContent_search, rowid, prompt, response) VALUES ('delete', old.pk, " +
-        QByteArray(indexed).replace("%1", "old") + ");";
+    const QByteArray removeOld = "INSERT INTO PNContent_search (PNContent_search, rowid, prompt, response) "
+                                 "SELECT 'delete', old.pk, " + indexed("old") + " WHERE " + notQueuedAs("old") + ';';
+    const QByteArray dequeueOld = QByteArrayLiteral("DELETE FROM PNContent_search_queue WHERE pk = old.pk;");
+    const QByteArray insertNew = "INSERT INTO PNContent_search (rowid, prompt, response) SELECT new.pk, " +
+                                 indexed("new") + " WHERE NOT indexing_deferred() AND " + notQueuedAs("new") + ';';
+    const QByteArray queueNew = QByteArrayLiteral(
+        "INSERT OR IGNORE INTO PNContent_search_queue (pk) SELECT new.pk WHERE indexing_deferred();");
     return {
-        // An index of an older form is built again.
         QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_insert"),
         QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_delete"),
         QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_update"),
-        QByteArrayLiteral("DROP TABLE IF EXISTS PNContent_search"),
-        QByteArrayLiteral("CREATE VIRTUAL TABLE PNContent_search USING fts5(prompt, response, content='', "
-                          "detail=none, tokenize='trigram case_sensitive 1')"),
-        "INSERT INTO PNContent_search (rowid, prompt, response) SELECT pk, " +
-            QByteArray(indexed).replace("%1", "PNContent") + " FROM PNContent",
-        "CREATE TRIGGER PNContent_search_insert AFTER INSERT ON PNContent BEGIN " + insertNew + " END",
-        "CREATE TRIGGER PNContent_search_delete AFTER DELETE ON PNContent BEGIN " + removeOld + " END",
+        QByteArrayLiteral("CREATE TABLE IF NOT EXISTS PNContent_search_queue (pk INTEGER PRIMARY KEY)"),
+        "CREATE TRIGGER PNContent_search_insert AFTER INSERT ON PNContent BEGIN " + insertNew + ' ' + queueNew + " END",
+        "CREATE TRIGGER PNContent_search_delete AFTER DELETE ON PNContent BEGIN " + removeOld + ' ' + dequeueOld +
+            " END",
         "CREATE TRIGGER PNContent_search_update AFTER UPDATE OF prompt, response ON PNContent BEGIN " + removeOld +
-            ' ' + insertNew + " END",
+            ' ' + insertNew + ' ' + queueNew + " END",
+    };
+}
+} // namespace
+
+QByteArrayList PNContent::searchIndexStatements() {
+    // An index of an older form is built again, over every record: the queue empties.
+    return QByteArrayList{
+               QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_insert"),
+               QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_delete"),
+               QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_update"),
+               QByteArrayLiteral("DROP TABLE IF EXISTS PNContent_search"),
+               QByteArrayLiteral("CREATE VIRTUAL TABLE PNContent_search USING fts5(prompt, response, content='', "
+                                 "detail=none, tokenize='trigram case_sensitive 1')"),
+               "INSERT INTO PNContent_search (rowid, prompt, response) SELECT pk, " + indexed("PNContent") +
+                   " FROM PNContent",
+               QByteArrayLiteral("DROP TABLE IF EXISTS PNContent_search_queue"),
+           } +
+           triggerStatements();
+}
+
+QByteArrayList PNContent::searchQueueStatements() { return triggerStatements(); }
+
+QByteArrayList PNContent::searchCatchUpStatements() {
+    return {
+        "INSERT INTO PNContent_search (rowid, prompt, response) SELECT pk, " + indexed("PNContent") +
+            " FROM PNContent WHERE pk IN " + catchUpBatch,
+        "DELETE FROM PNContent_search_queue WHERE pk IN " + catchUpBatch,
     };
 }

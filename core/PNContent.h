@@ -22,6 +22,12 @@ public:
     static QByteArray searchTable() { return QByteArrayLiteral("PNContent_search"); }
     // Builds the index, its triggers and its entries for the records already stored.
     static QByteArrayList searchIndexStatements();
+    // Lets a connection that defers its indexing (SqliteDatabase::setIndexingDeferred) queue the
+    // records it writes in PNContent_search_queue; a search takes queued records as candidates.
+    static QByteArrayList searchQueueStatements();
+    // Indexes one batch of queued records and takes them off the queue; the last statement's
+    // changes() is the number taken, 0 when the queue is empty.
+    static QByteArrayList searchCatchUpStatements();
 
     std::optional<QUuid> id() const { return uuidValue(idAttribute); }
     void setId(const std::optional<QUuid>& id) { setUuidValue(idAttribute, id); }

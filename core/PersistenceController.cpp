@@ -23,13 +23,16 @@ QString PersistenceController::storeName() { return QStringLiteral("Penmoria"); 
 
 const ObjectModel& PersistenceController::managedObjectModel() {
     // Version 2 added the chats' search index; version 3 the sync mirror's bookkeeping; version 4
-    // builds the index again with end marks (made once, by the step from 3, for any older file).
+    // builds the index again with end marks (made once, by the step from 3, for any older file);
+    // version 5 lets imports queue the records they write for the index.
     static const QList<const EntityDescription*> entities{&PNContent::entity(), &PNTemplate::entity()};
     static const ObjectModel model{storeName(),
-                                   4,
+                                   5,
                                    entities,
                                    {{2, MirrorJournal::schemaStatements(entities), true},
-                                    {3, PNContent::searchIndexStatements(), true}}};
+                                    {3, PNContent::searchIndexStatements(), true},
+                                    {4, PNContent::searchQueueStatements(), true}},
+                                   PNContent::searchCatchUpStatements()};
     return model;
 }
 

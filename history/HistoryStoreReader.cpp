@@ -17,6 +17,8 @@ const QByteArray prompt = QByteArrayLiteral("SELECT prompt FROM PNContent WHERE 
 const QByteArray response = QByteArrayLiteral("SELECT response FROM PNContent WHERE pk = ?");
 const QByteArray row = QByteArrayLiteral("SELECT id, prompt, response FROM PNContent WHERE pk = ?");
 const QByteArray candidates = QByteArrayLiteral("SELECT rowid FROM PNContent_search WHERE PNContent_search MATCH ?");
+// Records written by an import that the index has not taken in yet: each is a candidate.
+const QByteArray queued = QByteArrayLiteral("SELECT pk FROM PNContent_search_queue");
 // The index's trigrams, for this connection only.
 const QByteArray termsTable = QByteArrayLiteral(
     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.PNContent_search_terms USING fts5vocab(main, PNContent_search, row)");
@@ -121,12 +123,15 @@ std::optional<QList<qint64>> HistoryStoreReader::indexHits(const QString& lowere
                      });
         if (!m_hasTermsTable || !status.ok())
             return std::nullopt;
-        if (terms.isEmpty())
-            return QList<qint64>();
-        match = HistorySearch::anyTermQuery(terms);
+        if (!terms.isEmpty())
+            match = HistorySearch::anyTermQuery(terms);
     }
     QList<qint64> hits;
-    if (!m_db.run(Sql::candidates, {match}, [&](const SqlRow& row) { hits << row.integer(0); }).ok())
+    const auto collect = [&](const SqlRow& row) { hits << row.integer(0); };
+    // The queue first: a record that leaves it meanwhile is in the index when that is read.
+    if (!m_db.run(Sql::queued, {}, collect).ok())
+        return std::nullopt;
+    if (!match.isEmpty() && !m_db.run(Sql::candidates, {match}, collect).ok())
         return std::nullopt;
     return hits;
 }

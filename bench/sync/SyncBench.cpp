@@ -10,6 +10,7 @@
 #include "MirrorFormat.h"
 #include "PNContent.h"
 #include "PersistenceController.h"
+#include "SqliteDatabase.h"
 #include "UserDefaults.h"
 #include "BenchClock.h"
 
@@ -177,10 +178,30 @@ void benchImport() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double toList = double(nowNs() - started) / 1e6;
     recording = false;
-    std::printf("import  %d answers: pass %.0f ms on the mirror's thread, %.0f ms until the history lists them; "
-                "GUI thread gaps (16 ms pulse) p50 %.1f p99 %.1f max %.1f ms over %zu ticks\n",
-                count, imports.passes().front().ms, toList, percentile(gaps, 0.5), percentile(gaps, 0.99),
-                percentile(gaps, 1.0), gaps.size());
+    std::printf("import  %d answers: pass %.0f ms on the mirror's thread (CPU %.0f ms), %.0f ms until the history "
+                "lists them; GUI thread gaps (16 ms pulse) p50 %.1f p99 %.1f max %.1f ms over %zu ticks\n",
+                count, imports.passes().front().ms, imports.passes().front().cpuMs, toList, percentile(gaps, 0.5),
+                percentile(gaps, 0.99), percentile(gaps, 1.0), gaps.size());
+    std::fflush(stdout);
+
+    // The search index takes the imported answers in afterwards, a batch at a time on the same thread.
+    gaps.clear();
+    recording = true;
+    SqliteDatabase db;
+    db.open(store, SqliteDatabase::OpenMode::existingOnly);
+    const auto queued = [&db] {
+        qint64 n = -1;
+        db.run(QByteArrayLiteral("SELECT count(*) FROM PNContent_search_queue"), {},
+               [&n](const SqlRow& row) { n = row.integer(0); });
+        return n;
+    };
+    while (queued() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    recording = false;
+    std::printf("        indexed for search %.0f ms after the pass began; GUI thread gaps meanwhile p50 %.1f p99 %.1f "
+                "max %.1f ms over %zu ticks\n",
+                double(nowNs() - started) / 1e6, percentile(gaps, 0.5), percentile(gaps, 0.99), percentile(gaps, 1.0),
+                gaps.size());
 }
 
 void benchExport() {

@@ -77,18 +77,23 @@ void MirrorWorker::drain() {
         this,
         [this] {
             m_drainQueued = false;
-            if (m_folder.isEmpty()) {
+            if (m_folder.isEmpty() || (!m_setUp && !setUp())) {
                 m_importPending = m_exportPending = false;
-                return;
+            } else {
+                if (std::exchange(m_exportPending, false))
+                    exportPass();
+                if (std::exchange(m_importPending, false))
+                    importPass();
+                // After the import that may have waited for the export.
+                if (std::exchange(m_compactPending, false))
+                    compactPass();
             }
-            if (!m_setUp && !setUp()) {
-                m_importPending = m_exportPending = false;
-                return;
+            // One batch per turn, so that a save's export or a new import goes in between.
+            if (m_indexingPending && m_db.isOpen()) {
+                m_indexingPending = indexBatch();
+                if (m_indexingPending)
+                    drain();
             }
-            if (std::exchange(m_exportPending, false))
-                exportPass();
-            if (std::exchange(m_importPending, false))
-                importPass();
         },
         Qt::QueuedConnection);
 }
@@ -113,6 +118,29 @@ void MirrorWorker::report(QStringList& problems, const QString& line) {
     }
 }
 
+bool MirrorWorker::indexBatch() {
+    const QByteArrayList& statements = m_model.deferredIndexing;
+    if (statements.isEmpty())
+        return false;
+    SqlStatus status = m_db.run(QByteArrayLiteral("BEGIN IMMEDIATE"));
+    for (const QByteArray& statement : statements) {
+        if (status.ok())
+            status = m_db.run(statement);
+    }
+    const qint64 taken = status.ok() ? m_db.changes() : 0;
+    if (status.ok())
+        status = m_db.run(QByteArrayLiteral("COMMIT"));
+    if (!status.ok()) {
+        if (m_db.inTransaction())
+            m_db.run(QByteArrayLiteral("ROLLBACK"));
+        // The queue stays; the next import pass tries again, and searches read it meanwhile.
+        QStringList problems;
+        report(problems, QStringLiteral("could not index imported records: ") + status.message);
+        return false;
+    }
+    return taken > 0;
+}
+
 bool MirrorWorker::openStore(QString* error) {
     if (m_db.isOpen())
         return true;
@@ -125,6 +153,8 @@ bool MirrorWorker::openStore(QString* error) {
         status = m_db.run(QByteArrayLiteral("PRAGMA synchronous=NORMAL"));
     if (status.ok())
         status = MirrorJournal::ensureSchema(m_db, m_model);
+    // Imports write many records at once: they are indexed afterwards, a batch at a time.
+    m_db.setIndexingDeferred(true);
     if (!status.ok()) {
         *error = QStringLiteral("The store could not be opened for syncing: ") + status.message;
         m_db.close();
@@ -221,20 +251,36 @@ void MirrorWorker::exportPass() {
         post(MirrorEvent::exporting, started, status.message);
         return;
     }
-    if (!compact(own, &error)) {
-        post(MirrorEvent::exporting, started, error);
-        return;
-    }
+    m_compactPending = true;
     post(MirrorEvent::exporting, started, std::nullopt);
+}
+
+void MirrorWorker::compactPass() {
+    const QString own = QDir(m_folder).filePath(folderName() + QLatin1Char('/') + m_journal.device());
+    QString error;
+    if (compact(own, &error))
+        return;
+    // Reported as an export of its own: nothing is lost, the log stays until a later try.
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    MirrorEventCenter::shared().post(MirrorEvent{MirrorEvent::exporting, started, std::nullopt, false, std::nullopt});
+    post(MirrorEvent::exporting, started, error);
 }
 
 bool MirrorWorker::compact(const QString& own, QString* error) {
     QList<std::pair<QString, SegmentName>> segments;
-    for (const QString& file : QDir(own).entryList(QDir::Files)) {
-        if (const std::optional<SegmentName> name = parseSegmentName(file))
-            segments.append({file, *name});
+    qint64 logBytes = 0, snapshotBytes = 0;
+    const QDir dir(own);
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files)) {
+        const std::optional<SegmentName> name = parseSegmentName(file.fileName());
+        if (!name)
+            continue;
+        segments.append({file.fileName(), *name});
+        (name->snapshot ? snapshotBytes : logBytes) += file.size();
     }
-    if (segments.size() <= compactAfterSegments)
+    // A snapshot rewrites every record: it waits until the log has grown as large as the last one,
+    // so its cost spreads over as many bytes of changes (or until the files get too many to list).
+    if (segments.size() <= m_compaction.afterSegments ||
+        (logBytes < snapshotBytes && segments.size() <= m_compaction.atMostSegments))
         return true;
     const qint64 exported = m_journal.exported(m_db);
     QList<QByteArray> lines;
@@ -244,13 +290,12 @@ bool MirrorWorker::compact(const QString& own, QString* error) {
         return false;
     }
     const SegmentName snapshot{true, 1, exported};
-    if (!writeFile(QDir(own).filePath(segmentFileName(snapshot)), encodeSegment(m_journal.device(), snapshot, lines),
-                   error))
+    if (!writeFile(dir.filePath(segmentFileName(snapshot)), encodeSegment(m_journal.device(), snapshot, lines), error))
         return false;
     // Only once the snapshot is in place: it stands for every change up to `exported`.
     for (const auto& [file, name] : std::as_const(segments)) {
         if (name.last <= exported && !(name.snapshot && name.last == exported))
-            QFile::remove(QDir(own).filePath(file));
+            QFile::remove(dir.filePath(file));
     }
     return true;
 }
@@ -282,6 +327,8 @@ void MirrorWorker::importPass() {
     Q_EMIT watchPaths(watched);
     if (!rows.isEmpty())
         Q_EMIT storeChanged(rows);
+    // Also what an earlier run left queued (a crash, a quit in the middle).
+    m_indexingPending = true;
     post(MirrorEvent::importing, started,
          problems.isEmpty() ? std::nullopt : std::optional<QString>(problems.constFirst()));
 }

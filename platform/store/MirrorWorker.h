@@ -12,8 +12,12 @@
 class MirrorWorker : public QObject {
     Q_OBJECT
 public:
-    // Own segments beyond this many are compacted into one snapshot.
-    static constexpr int compactAfterSegments = 64;
+    // When this device's segments are compacted into one snapshot: beyond `afterSegments` files once
+    // they hold as many bytes as the last snapshot, and always beyond `atMostSegments`.
+    struct Compaction {
+        int afterSegments = 64;
+        int atMostSegments = 1024;
+    };
 
     MirrorWorker(const ObjectModel& model, QString storePath, QString device);
     ~MirrorWorker() override;
@@ -22,6 +26,7 @@ public:
     void setFolder(const QString& folder);
     void requestImport();
     void requestExport();
+    void setCompaction(Compaction compaction) { m_compaction = compaction; }
 
 Q_SIGNALS:
     void storeChanged(const QList<StoreRowChange>& rows);
@@ -34,6 +39,9 @@ private:
     bool setUp();
     void importPass();
     void exportPass();
+    // Indexes one batch of the records that imports queued; false when none is left (or it failed).
+    bool indexBatch();
+    void compactPass();
     bool compact(const QString& ownFolder, QString* error);
     void importDevice(const QString& deviceFolder, const QString& device, QList<StoreRowChange>& rows,
                       QStringList& problems);
@@ -49,5 +57,8 @@ private:
     bool m_importPending = false;
     bool m_exportPending = false;
     bool m_drainQueued = false;
+    bool m_indexingPending = false;
+    bool m_compactPending = false;
+    Compaction m_compaction;
     QSet<QString> m_reported; // console lines already printed
 };

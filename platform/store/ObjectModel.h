@@ -51,6 +51,10 @@ struct ObjectModel {
     int version = 1; // kept in the file's user_version
     QList<const EntityDescription*> entities;
     QList<MigrationStep> migrations;
+    // Index work left by a connection that deferred it (SqliteDatabase::setIndexingDeferred), one
+    // bounded batch per run of these statements in one transaction; the last one's changes() is 0
+    // once nothing is left.
+    QByteArrayList deferredIndexing;
 
     const EntityDescription* entity(const QString& entityName) const;
 };

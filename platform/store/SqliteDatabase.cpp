@@ -14,6 +14,10 @@ void sqlUnicodeLower(sqlite3_context* context, int, sqlite3_value** values) {
     sqlite3_result_text64(context, lower.constData(), sqlite3_uint64(lower.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+void sqlIndexingDeferred(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_int(context, *static_cast<const bool*>(sqlite3_user_data(context)) ? 1 : 0);
+}
+
 } // namespace
 
 QString unicodeLower(const QString& text) { return text.toLower(); }
@@ -33,6 +37,8 @@ SqlStatus SqliteDatabase::open(const QString& path, OpenMode mode) {
     // Innocuous, so that triggers may call it whatever the connection's trust in the schema.
     sqlite3_create_function_v2(m_db, "unicode_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                nullptr, &sqlUnicodeLower, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "indexing_deferred", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, &m_indexingDeferred,
+                               &sqlIndexingDeferred, nullptr, nullptr, nullptr);
     return {};
 }
 
@@ -52,6 +58,8 @@ bool SqliteDatabase::isReadOnly() const { return m_db && sqlite3_db_readonly(m_d
 bool SqliteDatabase::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
 
 qint64 SqliteDatabase::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+qint64 SqliteDatabase::changes() const { return m_db ? sqlite3_changes64(m_db) : 0; }
 
 SqlStatus SqliteDatabase::stopAutomaticCheckpoints() {
     SqlStatus result = run(QByteArrayLiteral("PRAGMA wal_autocheckpoint=0"));

@@ -54,6 +54,12 @@ public:
     SqlStatus run(const QByteArray& sql, const QVariantList& values = {},
                   const std::function<void(const SqlRow&)>& onRow = {});
     qint64 lastInsertRowId() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    qint64 changes() const;
+
+    // While set, triggers that ask indexing_deferred() in SQL queue their index work instead of
+    // doing it (a large import indexes its rows afterwards, a batch at a time).
+    void setIndexingDeferred(bool deferred) { m_indexingDeferred = deferred; }
 
     // For a connection in WAL mode whose log another connection checkpoints: SQLite no longer
     // checkpoints inside this connection's commits, and walFrames() tells how many frames the log
@@ -69,6 +75,7 @@ private:
     sqlite3* m_db = nullptr;
     QHash<QByteArray, sqlite3_stmt*> m_statements;
     int m_walFrames = 0;
+    bool m_indexingDeferred = false;
 };
 
 // Lower-cases text with full Unicode case mapping ("İ" becomes "i" and a combining dot). Every

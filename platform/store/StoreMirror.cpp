@@ -22,7 +22,7 @@ QString StoreMirror::deviceIdFromSettings() {
 }
 
 StoreMirror::StoreMirror(PersistentContainer& container, QString device, QObject* parent)
-    : QObject(parent), m_container(container), m_device(std::move(device)) {
+    : QObject(parent), m_container(container), m_device(std::move(device)), m_watcher(this) {
     qRegisterMetaType<QList<StoreRowChange>>();
     PersistentStore* store = container.persistentStore();
     if (!store || !store->database())
@@ -39,8 +39,12 @@ StoreMirror::StoreMirror(PersistentContainer& container, QString device, QObject
     m_worker = new MirrorWorker(container.managedObjectModel(), container.storeDescription().url, m_device);
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    connect(m_worker, &MirrorWorker::storeChanged, this,
-            [this](const QList<StoreRowChange>& rows) { m_container.viewContext().mergeChangesFromStore(rows); });
+    connect(m_worker, &MirrorWorker::storeChanged, this, [this](const QList<StoreRowChange>& rows) {
+        const bool idle = m_unmerged.isEmpty();
+        m_unmerged += rows;
+        if (idle)
+            mergeSome();
+    });
     connect(m_worker, &MirrorWorker::watchPaths, this, &StoreMirror::watch);
     connect(m_worker, &MirrorWorker::passFinished, this, &StoreMirror::passFinished);
     m_thread.setObjectName(QStringLiteral("StoreMirror"));
@@ -77,6 +81,25 @@ void StoreMirror::setFolder(const QString& path) {
     else
         m_periodic.start();
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, path] { worker->setFolder(path); });
+}
+
+void StoreMirror::mergeSome() {
+    // A large import reaches the view context in slices, so that the window draws in between.
+    constexpr qsizetype slice = 256;
+    const QList<StoreRowChange> rows = m_unmerged.first(std::min(slice, m_unmerged.size()));
+    m_unmerged.remove(0, rows.size());
+    m_container.viewContext().mergeChangesFromStore(rows);
+    if (!m_unmerged.isEmpty())
+        QTimer::singleShot(0, this, &StoreMirror::mergeSome);
+}
+
+void StoreMirror::setPeriodicInterval(int milliseconds) { m_periodic.setInterval(milliseconds); }
+
+void StoreMirror::setCompaction(int afterSegments, int atMostSegments) {
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker, afterSegments, atMostSegments] {
+            worker->setCompaction({afterSegments, atMostSegments});
+        });
 }
 
 void StoreMirror::requestImport() {

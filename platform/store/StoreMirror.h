@@ -34,6 +34,11 @@ public:
     void requestImport();
     void requestExport();
 
+    // The periodic pass's interval (tests shorten it) and when this device's log is compacted (see
+    // MirrorWorker::Compaction).
+    void setPeriodicInterval(int milliseconds);
+    void setCompaction(int afterSegments, int atMostSegments);
+
     // This machine's device id, kept in the settings (made on first use).
     static QString deviceIdFromSettings();
 
@@ -43,6 +48,7 @@ Q_SIGNALS:
 
 private:
     void watch(const QStringList& paths);
+    void mergeSome();
 
     PersistentContainer& m_container;
     QString m_device;
@@ -52,4 +58,5 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_periodic;
     QTimer m_changeDelay;
+    QList<StoreRowChange> m_unmerged; // imported rows not yet in the view context
 };

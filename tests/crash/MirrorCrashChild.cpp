@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
         if (type == MirrorEvent::importing)
             say("imported");
     });
+    // Compactions often, so that kills land in them too.
+    controller.mirror().setCompaction(8, 32);
     controller.mirror().setFolder(QString::fromLocal8Bit(argv[4]));
     say("ready");
     if (mode == QStringLiteral("export") && argc >= 6)

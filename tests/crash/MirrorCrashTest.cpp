@@ -107,6 +107,7 @@ TEST(MirrorCrash, exportKilledAtRandomLeavesOnlyWholeSegmentsAndLosesNothing) {
             continue; // killed before the store was made
 
         ASSERT_EQ(integrityCheck(store), QStringLiteral("ok")) << "round " << round;
+        ASSERT_EQ(searchIndexFaults(store), QStringList()) << "round " << round;
         ASSERT_EQ(refusedSegments(folder, device), QStringList()) << "round " << round;
         const qint64 exported = scalar(store, exportedSql);
         EXPECT_GE(exported, exportedBefore) << "round " << round;
@@ -173,6 +174,8 @@ TEST(MirrorCrash, importKilledAtRandomAppliesWholeSegmentsInOrder) {
             continue;
 
         ASSERT_EQ(integrityCheck(store), QStringLiteral("ok")) << "round " << round;
+        // Every record is in the search index or queued for it, whatever the kill interrupted.
+        ASSERT_EQ(searchIndexFaults(store), QStringList()) << "round " << round;
         const qint64 progress = scalar(store, progressSql, {source});
         EXPECT_EQ(progress % MirrorCrashPlan::segmentChanges, 0) << "round " << round;
         EXPECT_GE(progress, progressBefore) << "round " << round;
@@ -194,6 +197,8 @@ TEST(MirrorCrash, importKilledAtRandomAppliesWholeSegmentsInOrder) {
     QStringList duplicates;
     EXPECT_EQ(differences(chats(store, &duplicates), MirrorCrashPlan::stateAfter(written)), QStringList());
     EXPECT_EQ(scalar(store, progressSql, {source}), written);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queuedForIndex(store) == 0; }, 300000));
+    EXPECT_EQ(searchIndexFaults(store), QStringList());
     std::printf("%d kills, %d of them in the middle of an import; %lld changes imported\n", rounds(), cutMidImport,
                 static_cast<long long>(written));
 }

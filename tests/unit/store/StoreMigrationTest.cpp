@@ -66,7 +66,7 @@ public:
 };
 
 ObjectModel notesModel(QByteArrayList stepFrom1) {
-    return ObjectModel{QStringLiteral("Notes"), 2, {&Note::entity()}, {{1, std::move(stepFrom1)}}};
+    return ObjectModel{QStringLiteral("Notes"), 2, {&Note::entity()}, {{1, std::move(stepFrom1)}}, {}};
 }
 
 const QByteArray renameTitle = QByteArrayLiteral("ALTER TABLE Note RENAME COLUMN name TO title");

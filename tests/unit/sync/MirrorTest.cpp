@@ -285,4 +285,93 @@ TEST_F(TwoMachines, aFolderThatDisappearsLosesNothing) {
     EXPECT_TRUE(b.find<PNContent>(*chat->id()));
 }
 
+// The device's segment files in the folder: snapshots and log segments.
+struct OwnFiles {
+    int snapshots = 0;
+    int segments = 0;
+};
+OwnFiles ownFiles(const QString& folder, const QString& device) {
+    OwnFiles files;
+    const QDir dir(QDir(folder).filePath(MirrorFormat::folderName() + QLatin1Char('/') + device));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        if (const auto segment = MirrorFormat::parseSegmentName(name))
+            ++(segment->snapshot ? files.snapshots : files.segments);
+    }
+    return files;
+}
+
+TEST_F(TwoMachines, aCompactedLogKeepsEveryChangeAndDeletionForEveryReader) {
+    a.mirror().setCompaction(4, 8);
+    attachBoth();
+    // Each save its own segment.
+    const auto saveChat = [&](int i, const QString& response) {
+        const QUuid id = *a.chat(QStringLiteral("Chat %1").arg(i), response)->id();
+        a.sync();
+        return id;
+    };
+    const QString longAnswer = QStringLiteral("A long answer. ").repeated(150);
+    QList<QUuid> ids;
+    for (int i = 0; i < 3; ++i)
+        ids << saveChat(i, longAnswer);
+    exchange(); // B has read the first segments
+    ASSERT_TRUE(b.find<PNContent>(ids[0]));
+
+    a.context().deleteObject(a.find<PNContent>(ids[0]));
+    a.save();
+    a.sync();
+    a.find<PNContent>(ids[1])->setPrompt(QStringLiteral("Renamed on A"));
+    a.save();
+    a.sync();
+    // Beyond four files the log became one snapshot, the older segments removed after it.
+    EXPECT_EQ(ownFiles(folder, a.device).snapshots, 1);
+    EXPECT_EQ(ownFiles(folder, a.device).segments, 0);
+
+    // A reader part-way through the old log, and one that never read it, both end as A is.
+    b.sync();
+    EXPECT_FALSE(b.find<PNContent>(ids[0])) << "the deletion was lost by the compaction";
+    EXPECT_EQ(b.contents(), a.contents());
+    Machine c{sandbox, QStringLiteral("c")};
+    c.attach(folder);
+    EXPECT_EQ(c.contents(), a.contents());
+
+    // Short saves after it wait for a log as large as the snapshot, or for too many files.
+    for (int i = 3; i < 10; ++i)
+        saveChat(i, QStringLiteral("Short"));
+    EXPECT_EQ(ownFiles(folder, a.device).snapshots, 1);
+    EXPECT_EQ(ownFiles(folder, a.device).segments, 7);
+    saveChat(10, QStringLiteral("Short"));
+    EXPECT_EQ(ownFiles(folder, a.device).snapshots, 1);
+    EXPECT_EQ(ownFiles(folder, a.device).segments, 0);
+    b.sync();
+    c.sync();
+    EXPECT_EQ(b.contents(), a.contents());
+    EXPECT_EQ(c.contents(), a.contents());
+}
+
+TEST_F(TwoMachines, thePeriodicPassRetriesAFailedExportAndFindsWhatTheWatcherMissed) {
+    const QString parked = sandbox.filePath(QStringLiteral("parked"));
+    attachBoth();
+    // B's watcher reports nothing, as on a network file system.
+    auto* watcher = b.mirror().findChild<QFileSystemWatcher*>();
+    ASSERT_TRUE(watcher);
+    watcher->blockSignals(true);
+
+    ASSERT_TRUE(QDir().rename(folder, parked));
+    QSignalSpy passes(&a.mirror(), &StoreMirror::passFinished);
+    const QUuid id = *a.chat(QStringLiteral("Saved offline"), QStringLiteral("exported later"))->id();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(passes.cbegin(), passes.cend(), [](const QList<QVariant>& args) {
+                return args.at(0).toInt() == MirrorEvent::exporting && !args.at(1).toBool();
+            });
+        },
+        10000));
+    ASSERT_TRUE(QDir().rename(parked, folder));
+
+    // Nobody asks for a pass: the timers of both machines carry the chat.
+    a.mirror().setPeriodicInterval(300);
+    b.mirror().setPeriodicInterval(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.find<PNContent>(id) != nullptr; }, 20000));
+}
+
 } // namespace

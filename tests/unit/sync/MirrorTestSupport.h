@@ -123,3 +123,48 @@ inline QString integrityCheck(const QString& path) {
     db.run(QByteArrayLiteral("PRAGMA integrity_check"), {}, [&](const SqlRow& row) { result += row.text(0); });
     return result;
 }
+
+// How the chats' search index differs from the records: trigram entries missing or left over for a
+// record that is not queued, entries for a queued one, queued records that are gone. Each fault is
+// one line; none when the index holds exactly what a fresh index of the unqueued records would.
+inline QStringList searchIndexFaults(const QString& path) {
+    SqliteDatabase db;
+    if (!db.open(path, SqliteDatabase::OpenMode::existingOnly).ok())
+        return {QStringLiteral("cannot open")};
+    QStringList faults;
+    const auto run = [&](const QByteArray& sql) {
+        const SqlStatus status = db.run(sql);
+        if (!status.ok())
+            faults << QString::fromUtf8(sql) + QStringLiteral(": ") + status.message;
+    };
+    run("CREATE VIRTUAL TABLE temp.fresh USING fts5(prompt, response, content='', detail=none, "
+        "tokenize='trigram case_sensitive 1')");
+    run("INSERT INTO temp.fresh (rowid, prompt, response) SELECT pk, unicode_lower(prompt) || char(1, 1), "
+        "unicode_lower(response) || char(1, 1) FROM PNContent WHERE pk NOT IN (SELECT pk FROM PNContent_search_queue)");
+    run("CREATE VIRTUAL TABLE temp.stored_terms USING fts5vocab(main, PNContent_search, instance)");
+    run("CREATE VIRTUAL TABLE temp.fresh_terms USING fts5vocab(temp, fresh, instance)");
+    const auto list = [&](const QByteArray& sql, const QString& what) {
+        const SqlStatus status = db.run(sql, {}, [&](const SqlRow& row) {
+            if (faults.size() < 20)
+                faults << what.arg(row.text(0)).arg(row.integer(1));
+        });
+        if (!status.ok())
+            faults << QString::fromUtf8(sql) + QStringLiteral(": ") + status.message;
+    };
+    list("SELECT term, doc FROM temp.fresh_terms EXCEPT SELECT term, doc FROM temp.stored_terms",
+         QStringLiteral("missing \"%1\" of record %2"));
+    list("SELECT term, doc FROM temp.stored_terms EXCEPT SELECT term, doc FROM temp.fresh_terms",
+         QStringLiteral("left over \"%1\" of record %2"));
+    list("SELECT 'queued', pk FROM PNContent_search_queue WHERE pk NOT IN (SELECT pk FROM PNContent)",
+         QStringLiteral("%1 record %2 is gone"));
+    return faults;
+}
+
+inline qint64 queuedForIndex(const QString& path) {
+    SqliteDatabase db;
+    qint64 count = -1;
+    if (db.open(path, SqliteDatabase::OpenMode::existingOnly).ok())
+        db.run(QByteArrayLiteral("SELECT count(*) FROM PNContent_search_queue"), {},
+               [&](const SqlRow& row) { count = row.integer(0); });
+    return count;
+}
