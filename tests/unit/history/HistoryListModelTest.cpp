@@ -168,6 +168,26 @@ TEST(HistoryListModel, SaveWhileTheStoreIsBeingReadIsNotLost) {
     EXPECT_EQ(listedTitles(model).first(), QStringLiteral("during"));
 }
 
+// A date an older or foreign writer left as text sorts apart from the others in SQL; the list still
+// orders every record by its date, and a chat saved later finds its place among them.
+TEST(HistoryListModel, DatesWrittenAsTextAreListedByTheirDate) {
+    HistoryStore store;
+    store.add({QStringLiteral("a"), QStringLiteral("x")});
+    store.add({QStringLiteral("b"), QStringLiteral("x")});
+    const PNContentPtr c = store.add({QStringLiteral("c"), QStringLiteral("x")});
+    store.save();
+    StoreFiles::sql(store.path, QStringLiteral("UPDATE PNContent SET createdAt = '2000-01-01T00:00:00.000Z' WHERE pk = %1")
+                                    .arg(c->primaryKey()));
+    HistoryListModel model(store.context(), store.path);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(listedTitles(model), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+    store.add({QStringLiteral("d"), QStringLiteral("x")});
+    store.save();
+    EXPECT_EQ(listedTitles(model),
+              (QStringList{QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+}
+
 TEST(HistoryListModel, StoreThatFailedToLoadListsNothing) {
     TestSandbox sandbox;
     const QString path = sandbox.filePath(QStringLiteral("Penmoria.sqlite"));
