@@ -99,7 +99,32 @@ ListView {
 
     Connections {
         target: list.view.model.chatBubbles
-        function onCountChanged() { list.scrollToBottom() }
+        function onCountChanged() {
+            if (list.bubbleCount === 0)
+                releaseTimer.restart()
+            list.scrollToBottom()
+        }
+    }
+
+    // A cleared chat's rows go to the pool of reusable rows when the list lays out, and the pool
+    // is emptied only by later layouts, which an empty list no longer does: empty it, then give
+    // the memory back.
+    Timer {
+        id: releaseTimer
+        interval: 50
+        onTriggered: {
+            if (list.bubbleCount > 0)
+                return
+            list.forceLayout()
+            list.reuseItems = false
+            list.reuseItems = true
+            memoryRelease.release()
+        }
+    }
+
+    MemoryRelease {
+        id: memoryRelease
+        objectName: "chatMemoryRelease"
     }
 
     // Positions are known once the frame's layout has run, so the scroll waits for it.

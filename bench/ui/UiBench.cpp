@@ -384,7 +384,8 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
                 (end.guiCpuMs / end.pieces) / (empty.guiCpuMs / empty.pieces), 1000.0 * empty.guiCpuMs / empty.pieces);
     const long rss2 = residentKiB();
     screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
-    QTest::qWait(500);
+    // The screen gives freed memory back in the two seconds after a clear.
+    QTest::qWait(2500);
     std::printf("  resident: before the chat %.1f MiB, with it %.1f MiB, after the answer %.1f MiB, cleared %.1f MiB\n",
                 double(rss0) / 1024, double(rss1) / 1024, double(rss2) / 1024, double(residentKiB()) / 1024);
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Penmoria.Core
 import Penmoria.Workspace
 import Penmoria.TestSupport
 
@@ -7,6 +8,11 @@ import Penmoria.TestSupport
 // its own bubble, and the scrolling rules must reach rows that are not built.
 WorkspaceTestCase {
     name: "ChatList"
+
+    SignalSpy {
+        id: releasedSpy
+        signalName: "released"
+    }
 
     function answerText(i) {
         return "Answer " + i + "\n\nA second paragraph, so that every answer takes some room.\n\n- one\n- two"
@@ -114,6 +120,35 @@ WorkspaceTestCase {
         view.chatProvider.cancelStreamTask()
         tryVerify(() => !view.model.isLoading, 5000)
         verify(!streamed.markdown.streaming)
+    }
+
+    // Rows alive under the list, shown or kept hidden for reuse.
+    function bubbleItems() {
+        const children = view.chatList.contentItem.children
+        let count = 0
+        for (let i = 0; i < children.length; ++i)
+            count += (children[i] as BubbleView) ? 1 : 0
+        return count
+    }
+
+    // Nothing else would lay the empty list out again, so the rows kept for reuse must be let go
+    // when the chat is cleared (with their text documents, most of a chat's memory).
+    function test_clearingTheChatLetsGoOfEveryRow() {
+        fillChat(8, tallAnswer)
+        const list = view.chatList
+        tryVerify(() => !list.scrolling, 3000)
+        scrollToTop()
+        list.positionViewAtEnd()
+        wait(50)
+        verify(bubbleItems() > 0)
+        releasedSpy.clear()
+        releasedSpy.target = findChild(list, "chatMemoryRelease")
+        view.model.clearChat(view.chatProvider)
+        releasedSpy.wait(3000)
+        compare(bubbleItems(), 0)
+        // The list still builds rows for a new chat.
+        fillChat(1)
+        tryVerify(() => list.bubbleAt(1) !== null && list.bubbleAt(1).markdown.count === 4, 3000)
     }
 
     function test_clearingTheChatShowsTheEmptyStateWithoutScrolling() {
