@@ -1,10 +1,13 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Penmoria.Core
 
 // A menu-style picker's options: one checkable entry per label, the current one checked. Choosing
 // one reports its index.
 ThemedMenu {
-    id: menu
+    // Not `menu`: an entry's own `menu` property would hide that name in the delegate.
+    id: optionMenu
 
     required property var labels
     required property int checkedIndex
@@ -14,17 +17,17 @@ ThemedMenu {
     signal chosen(int index)
 
     Instantiator {
-        model: menu.labels
+        model: optionMenu.labels
         delegate: MenuEntry {
             required property int index
             required property string modelData
-            objectName: (menu ? menu.entryName : "") + index
+            objectName: optionMenu.entryName + index
             text: modelData
             checkable: true
-            checked: menu.checkedIndex === index
-            onTriggered: menu.chosen(index)
+            checked: optionMenu.checkedIndex === index
+            onTriggered: optionMenu.chosen(index)
         }
-        onObjectAdded: (index, object) => menu.insertItem(index, object)
-        onObjectRemoved: (index, object) => menu.removeItem(object)
+        onObjectAdded: (index, object) => optionMenu.insertItem(index, object)
+        onObjectRemoved: (index, object) => optionMenu.removeItem(object)
     }
 }

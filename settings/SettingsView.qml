@@ -210,11 +210,13 @@ Page {
         keepsScreen: false
         detents: ["medium"]
         sheetBackground: Colors.systemGroupedBackground
-        content: Component {
-            ModelsView { onDismiss: vm.modelsViewPresented = false }
-        }
+        content: Component { ModelsView {} }
         onDismissed: vm.modelsViewPresented = false
         onDismissAction: vm.logModelChange()
+    }
+    Connections {
+        target: modelsSheet.screen as ModelsView
+        function onDismiss() { vm.modelsViewPresented = false }
     }
 
     Sheet {
@@ -224,10 +226,12 @@ Page {
         keepsScreen: false
         detents: ["medium"]
         sheetBackground: Colors.systemGroupedBackground
-        content: Component {
-            VoicesView { onDismiss: vm.voicesViewPresented = false }
-        }
+        content: Component { VoicesView {} }
         onDismissed: vm.voicesViewPresented = false
+    }
+    Connections {
+        target: voicesSheet.screen as VoicesView
+        function onDismiss() { vm.voicesViewPresented = false }
     }
 
     Sheet {
@@ -236,9 +240,11 @@ Page {
         presented: vm.supportViewPresented
         keepsScreen: false
         sheetBackground: Colors.systemGroupedBackground
-        content: Component {
-            SupportView { onDismiss: vm.supportViewPresented = false }
-        }
+        content: Component { SupportView {} }
         onDismissed: vm.supportViewPresented = false
+    }
+    Connections {
+        target: supportSheet.screen as SupportView
+        function onDismiss() { vm.supportViewPresented = false }
     }
 }

@@ -12,8 +12,8 @@ ToolBar {
     // The menu behind the title, or none.
     property Menu titleMenu: null
     // The button at the trailing edge, or none.
-    property Component trailing: null
-    readonly property Item trailingItem: trailingLoader.item as Item
+    property Item trailing: null
+    readonly property Item trailingItem: trailing
 
     readonly property alias closeButton: closeButton
     readonly property alias titleButton: titleButton
@@ -65,11 +65,13 @@ ToolBar {
         }
     }
 
-    Loader {
-        id: trailingLoader
+    Item {
+        id: trailingSlot
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        sourceComponent: bar.trailing
+        width: bar.trailing ? bar.trailing.width : 0
+        height: bar.trailing ? bar.trailing.height : 0
     }
+    onTrailingChanged: if (trailing) trailing.parent = trailingSlot
 }

@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Qt.labs.qmlmodels
 import Penmoria.Core
 import Penmoria.Settings
 
@@ -47,14 +50,12 @@ Page {
                 vm.stop()
                 view.dismiss()
             }
-            trailing: Component {
-                CloseButton {
-                    objectName: "previewButton"
-                    title: vm.isSpeaking ? "Stop Preview" : "Preview Voice"
-                    symbol: vm.isSpeaking ? "stop.fill" : "play.fill"
-                    tint: Colors.accentBlue
-                    onClicked: vm.togglePreview()
-                }
+            trailing: CloseButton {
+                objectName: "previewButton"
+                title: vm.isSpeaking ? "Stop Preview" : "Preview Voice"
+                symbol: vm.isSpeaking ? "stop.fill" : "play.fill"
+                tint: Colors.accentBlue
+                onClicked: vm.togglePreview()
             }
         }
         SearchField {
@@ -150,63 +151,69 @@ Page {
         model: vm.rows
         reuseItems: true
 
-        header: ColumnLayout {
-            // The list's own width from the start: a narrower first pass wraps the instructions into a
-            // taller header than the one finally drawn, and the list keeps the wrong top.
-            width: list.width
-            spacing: 6
-            Item { implicitHeight: 4 }
-            Rectangle {
-                objectName: "instructionsRow"
-                Layout.fillWidth: true
-                implicitHeight: instructions.implicitHeight + 24
-                radius: 10
-                color: Colors.secondarySystemGroupedBackground
-                ColumnLayout {
-                    id: instructions
-                    anchors.fill: parent
-                    anchors.margins: 12
-                    spacing: 6
-                    Label {
-                        text: "Download More Voices"
-                        font.pixelSize: Fonts.appBody.pixelSize
-                        font.weight: Font.Bold
-                        color: Colors.label
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        text: view.downloadInstructionsText
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        font.pixelSize: Fonts.appSubheadline.pixelSize
-                        color: Colors.secondaryLabel
-                    }
-                }
-            }
-        }
+        // The instructions (below) go into it.
+        header: slots.slot
 
-        delegate: Loader {
-            id: rowLoader
-            required property var modelData
-            required property int index
-            width: ListView.view ? ListView.view.width : 0
-            sourceComponent: modelData.kind === "header" ? headerRow : voiceRow
-
-            Component {
-                id: headerRow
+        // Section headers and voices, each row made as its own kind.
+        delegate: DelegateChooser {
+            role: "kind"
+            DelegateChoice {
+                roleValue: "header"
                 SectionHeader {
-                    text: rowLoader.modelData.title
+                    required property var modelData
+                    width: list.width
+                    text: modelData.title
                     font.pixelSize: Fonts.appSubheadline.pixelSize
                 }
             }
-            Component {
-                id: voiceRow
+            DelegateChoice {
+                roleValue: "voice"
                 VoiceCell {
-                    objectName: "voice_" + rowLoader.modelData.identifier
-                    text: rowLoader.modelData.name
-                    identifier: rowLoader.modelData.identifier
-                    current: rowLoader.modelData.identifier === vm.currentVoiceID
+                    required property var modelData
+                    width: list.width
+                    objectName: "voice_" + modelData.identifier
+                    text: modelData.name
+                    identifier: modelData.identifier
+                    current: modelData.identifier === vm.currentVoiceID
                     onClicked: vm.selectVoice(identifier)
+                }
+            }
+        }
+    }
+
+    ListSlots { id: slots }
+
+    ColumnLayout {
+        parent: list.headerItem
+        // The list's own width from the start: a narrower first pass wraps the instructions into a
+        // taller header than the one finally drawn, and the list keeps the wrong top.
+        width: list.width
+        spacing: 6
+        Item { implicitHeight: 4 }
+        Rectangle {
+            objectName: "instructionsRow"
+            Layout.fillWidth: true
+            implicitHeight: instructions.implicitHeight + 24
+            radius: 10
+            color: Colors.secondarySystemGroupedBackground
+            ColumnLayout {
+                id: instructions
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 6
+                Label {
+                    text: "Download More Voices"
+                    font.pixelSize: Fonts.appBody.pixelSize
+                    font.weight: Font.Bold
+                    color: Colors.label
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: view.downloadInstructionsText
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    font.pixelSize: Fonts.appSubheadline.pixelSize
+                    color: Colors.secondaryLabel
                 }
             }
         }
