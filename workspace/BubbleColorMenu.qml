@@ -1,14 +1,16 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import QtQuick.Controls
 import Penmoria.Core
+import Penmoria.Workspace
 
 // "Bubble Color": the picker "Choose Color", one option per colour in case order. Choosing stores
 // the colour at once; no haptic.
 ThemedMenu {
-    id: menu
+    // Not `menu`: an entry's own `menu` property would hide that name in the delegate.
+    id: colorMenu
 
-    // The workspace screen (PenmoriaView).
-    required property Page view
+    required property PenmoriaVM vm
     property string symbol: "paintbrush"
 
     title: "Bubble Color"
@@ -30,10 +32,10 @@ ThemedMenu {
             symbol: "circle.fill"
             symbolColor: ThemeColor.backgroundColors[index]
             checkable: true
-            checked: menu.view.model.themeColor === index
-            onTriggered: menu.view.model.themeColor = index
+            checked: colorMenu.vm.themeColor === index
+            onTriggered: colorMenu.vm.themeColor = index
         }
-        onObjectAdded: (index, object) => menu.insertItem(index + 1, object)
-        onObjectRemoved: (index, object) => menu.removeItem(object)
+        onObjectAdded: (index, object) => colorMenu.insertItem(index + 1, object)
+        onObjectRemoved: (index, object) => colorMenu.removeItem(object)
     }
 }

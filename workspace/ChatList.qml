@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
@@ -11,14 +13,15 @@ import Penmoria.Workspace
 ListView {
     id: list
 
-    // The workspace screen (PenmoriaView).
-    required property Page view
-    readonly property int bubbleCount: view.model.chatBubbles.count
+    required property PenmoriaVM vm
+    required property ChatProvider provider
+    required property WorkspaceCommands commands
+    required property BubbleActions bubbleActions
+    readonly property int bubbleCount: vm.chatBubbles.count
     readonly property real contentMaxWidth: 860
     readonly property real inset: 16
-    // Set by the header and footer when they are made.
-    property EmptyState emptyState: null
-    property Item answerProgressRow: null
+    readonly property alias emptyState: empty
+    readonly property alias answerProgressRow: progressRow
     property bool scrollPending: false
     readonly property bool scrolling: scrollAnimation.running
 
@@ -29,26 +32,16 @@ ListView {
         return list.itemAtIndex(row) as BubbleView
     }
 
-    model: view.model.chatBubbles
+    model: vm.chatBubbles
     spacing: inset
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-    header: Item {
-        width: list.width
-        height: list.bubbleCount === 0 ? empty.implicitHeight : list.inset
-
-        EmptyState {
-            id: empty
-            view: list.view
-            width: Math.min(list.width, list.contentMaxWidth)
-            x: (list.width - width) / 2
-            visible: list.bubbleCount === 0
-            Component.onCompleted: list.emptyState = empty
-        }
-    }
+    // The empty state and the answer's progress row (below) go into these.
+    header: slots.slot
+    footer: slots.slot
 
     delegate: BubbleView {
         id: bubble
@@ -58,17 +51,34 @@ ListView {
         x: (list.width - width) / 2
         bubbleId: model.id
         isResponse: model.isResponse
-        actions: list.view.bubbleActions
-        themeColor: list.view.model.themeColor
-        sourceModel: list.view.model.chatBubbles
+        actions: list.bubbleActions
+        themeColor: list.vm.themeColor
+        sourceModel: list.vm.chatBubbles
         sourceRow: index
-        streaming: bubble.isResponse && list.view.model.isLoading && index === list.bubbleCount - 1
+        streaming: bubble.isResponse && list.vm.isLoading && index === list.bubbleCount - 1
 
         // A row scrolled out of sight is kept for another: nothing of this one may stay open.
         ListView.onPooled: bubble.closePopups()
     }
 
-    footer: Item {
+    ListSlots { id: slots }
+
+    Item {
+        parent: list.headerItem
+        width: list.width
+        height: list.bubbleCount === 0 ? empty.implicitHeight : list.inset
+
+        EmptyState {
+            id: empty
+            commands: list.commands
+            width: Math.min(list.width, list.contentMaxWidth)
+            x: (list.width - width) / 2
+            visible: list.bubbleCount === 0
+        }
+    }
+
+    Item {
+        parent: list.footerItem
         width: list.width
         height: list.inset + progressRow.height
 
@@ -77,9 +87,8 @@ ListView {
             objectName: "answerProgressRow"
             y: list.bubbleCount > 0 ? list.inset : 0
             width: parent.width
-            visible: list.view.model.isLoading && streamState.hasResponse
+            visible: list.vm.isLoading && streamState.hasResponse
             height: visible ? 44 : 0
-            Component.onCompleted: list.answerProgressRow = progressRow
 
             Spinner {
                 anchors.centerIn: parent
@@ -94,11 +103,11 @@ ListView {
 
     StreamState {
         id: streamState
-        provider: list.view.chatProvider
+        provider: list.provider
     }
 
     Connections {
-        target: list.view.model.chatBubbles
+        target: list.vm.chatBubbles
         function onCountChanged() {
             if (list.bubbleCount === 0)
                 releaseTimer.restart()
@@ -181,7 +190,7 @@ ListView {
         // A finished answer's last blocks may be laid out after the scroll began: follow them
         // once more, unless the user has moved the list meanwhile.
         onFinished: {
-            if (list.view.model.isLoading || list.moving || Math.abs(list.contentY - to) > 0.5)
+            if (list.vm.isLoading || list.moving || Math.abs(list.contentY - to) > 0.5)
                 return
             const target = list.lastRowTarget()
             if (!isNaN(target) && Math.abs(target - to) > 0.5) {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
@@ -9,8 +11,7 @@ import Penmoria.Workspace
 Column {
     id: emptyState
 
-    // The workspace screen (PenmoriaView).
-    required property Page view
+    required property WorkspaceCommands commands
     readonly property alias cardRepeater: cards
     readonly property alias exampleStrip: strip
     readonly property alias refreshButton: refresh
@@ -61,7 +62,7 @@ Column {
 
                 Repeater {
                     id: cards
-                    model: emptyState.view.randomExamplePrompts
+                    model: emptyState.commands.randomExamplePrompts
                     delegate: ExampleCard {
                         id: card
                         required property string modelData
@@ -81,7 +82,7 @@ Column {
                     padding: 16
                     // Like the cards: reached with Tab, a click leaves the keyboard where it was.
                     focusPolicy: Qt.TabFocus
-                    onClicked: emptyState.view.shuffleExamplePrompts()
+                    onClicked: emptyState.commands.shuffleExamplePrompts()
                     onActiveFocusChanged: if (activeFocus) emptyState.reveal(refresh)
                     Keys.onLeftPressed: emptyState.focusCard(cards.count - 1)
                     Keys.onReturnPressed: clicked()
@@ -197,8 +198,8 @@ Column {
     // so typing goes on there.
     function useCard(card: Item, text: string) {
         const fromKeyboard = card.activeFocus
-        view.useExamplePrompt(text)
+        commands.useExamplePrompt(text)
         if (fromKeyboard)
-            view.focusPromptIfIdle()
+            commands.focusPromptIfIdle()
     }
 }

@@ -9,9 +9,8 @@ import Penmoria.Workspace
 Item {
     id: bar
 
-    // The workspace screen (PenmoriaView).
-    required property Page view
-    readonly property PenmoriaVM vm: view.model
+    required property PenmoriaVM vm
+    required property WorkspaceCommands commands
     readonly property bool promptFocused: promptField.activeFocus
     readonly property alias promptField: promptField
     readonly property alias submitButton: submitButton
@@ -43,7 +42,7 @@ Item {
         // A tap that no control takes puts the keyboard focus into the field.
         MouseArea {
             anchors.fill: parent
-            onClicked: bar.view.focusPromptIfIdle()
+            onClicked: bar.commands.focusPromptIfIdle()
         }
 
         ColumnLayout {
@@ -107,14 +106,14 @@ Item {
                             objectName: "uploadFile"
                             text: "Upload File"
                             symbol: "square.and.arrow.down"
-                            onTriggered: bar.view.presentWithHaptic("fileImporterPresented")
+                            onTriggered: bar.commands.presentImporter()
                         }
                         ThemedMenuSeparator {}
                         MenuEntry {
                             objectName: "chooseTemplate"
                             text: "Choose Template"
                             symbol: "text.insert"
-                            onTriggered: bar.view.openTemplates()
+                            onTriggered: bar.commands.openTemplates()
                         }
                     }
                 }
@@ -123,19 +122,19 @@ Item {
                     title: "Search"
                     symbol: "globe"
                     symbolColor: bar.vm.searchEnabled ? Colors.accentBlue : Colors.secondaryLabel
-                    onClicked: bar.view.toggleSearch()
+                    onClicked: bar.commands.toggleSearch()
                 }
                 BarIconButton {
                     objectName: "templatesButton"
                     title: "Templates"
                     symbol: "text.insert"
-                    onClicked: bar.view.openTemplates()
+                    onClicked: bar.commands.openTemplates()
                 }
                 BarIconButton {
                     objectName: "modelsButton"
                     title: "AI Models"
                     symbol: "brain"
-                    onClicked: bar.view.presentWithHaptic("modelsViewPresented")
+                    onClicked: bar.commands.presentModels()
                 }
                 BarIconButton {
                     objectName: "closeKeyboardButton"
@@ -143,21 +142,22 @@ Item {
                     symbol: "keyboard.chevron.compact.down"
                     visible: bar.promptFocused
                     focusPolicy: Qt.NoFocus
-                    onClicked: bar.view.closeKeyboard()
+                    onClicked: bar.commands.closeKeyboard()
                 }
 
                 Item { Layout.fillWidth: true }
 
                 SubmitButton {
                     id: submitButton
-                    view: bar.view
+                    vm: bar.vm
+                    onClicked: bar.commands.submitOrStop()
                     Layout.alignment: Qt.AlignBottom
                 }
             }
         }
     }
 
-    function setPromptFocused(focused) {
+    function setPromptFocused(focused: bool) {
         if (focused)
             promptField.forceActiveFocus()
         else if (promptField.activeFocus)

@@ -15,7 +15,8 @@ Page {
     // installed voices can take the engine seconds.
     readonly property alias bubbleActions: bubbleActions
     readonly property bool isPromptFocused: inputBar.promptFocused
-    property var randomExamplePrompts: []
+    readonly property alias randomExamplePrompts: commands.randomExamplePrompts
+    readonly property alias commands: commands
 
     readonly property alias chatList: chatList
     readonly property alias inputBar: inputBar
@@ -26,6 +27,12 @@ Page {
 
     PenmoriaVM { id: vm }
     ChatProvider { id: provider }
+    WorkspaceCommands {
+        id: commands
+        vm: vm
+        provider: provider
+        onPromptFocusRequested: focused => view.setPromptFocused(focused)
+    }
     WorkspaceBubbleActions {
         id: bubbleActions
         vm: vm
@@ -36,26 +43,31 @@ Page {
 
     header: WorkspaceHeader {
         id: header
-        view: view
+        vm: vm
+        commands: commands
     }
 
     ChatList {
         id: chatList
-        view: view
+        vm: vm
+        provider: provider
+        commands: commands
+        bubbleActions: bubbleActions
         anchors.fill: parent
         bottomMargin: inputBar.height
     }
 
     InputBar {
         id: inputBar
-        view: view
+        vm: vm
+        commands: commands
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
     }
 
-    WorkspaceAlerts { id: alerts; view: view }
-    WorkspaceSheets { id: sheets; view: view }
+    WorkspaceAlerts { id: alerts; vm: vm; provider: provider; commands: commands }
+    WorkspaceSheets { id: sheets; vm: vm; commands: commands }
     WorkspaceFileDialogs { id: fileDialogs; vm: vm }
 
     Connections {
@@ -80,13 +92,8 @@ Page {
     }
     Component.onDestruction: stopOnDisappear()
 
-    function drawExamplePrompts() {
-        randomExamplePrompts = ExamplePrompts.draw()
-    }
-
     function prepareOnAppear() {
-        if (randomExamplePrompts.length === 0)
-            drawExamplePrompts()
+        commands.drawExamplePromptsIfNone()
         vm.handleAppOpen()
         vm.replaceUnselectableModel()
         if (!vm.isLoading)
@@ -98,70 +105,7 @@ Page {
         bubbleActions.stopSpeaking()
     }
 
-    function setPromptFocused(focused) {
+    function setPromptFocused(focused: bool) {
         inputBar.setPromptFocused(focused)
-    }
-
-    function focusPromptIfIdle() {
-        if (!vm.isLoading)
-            setPromptFocused(true)
-    }
-
-    function useExamplePrompt(text) {
-        WorkspaceActions.selectionHaptic()
-        vm.prompt = text
-    }
-
-    function shuffleExamplePrompts() {
-        WorkspaceActions.selectionHaptic()
-        drawExamplePrompts()
-    }
-
-    function submitOrStop() {
-        setPromptFocused(false)
-        WorkspaceActions.selectionHaptic()
-        if (vm.isLoading)
-            provider.cancelStreamTask()
-        else
-            vm.sendPrompt(provider)
-    }
-
-    function toggleSearch() {
-        WorkspaceActions.selectionHaptic()
-        vm.searchEnabled = !vm.searchEnabled
-    }
-
-    function openTemplates() {
-        WorkspaceActions.selectionHaptic()
-        setPromptFocused(false)
-        vm.templateChanged = false
-        vm.templateViewPresented = true
-    }
-
-    // `flag` names a presentation flag of the view model.
-    function presentWithHaptic(flag) {
-        WorkspaceActions.selectionHaptic()
-        setPromptFocused(false)
-        vm[flag] = true
-    }
-
-    function closeKeyboard() {
-        WorkspaceActions.selectionHaptic()
-        setPromptFocused(false)
-    }
-
-    function showClearChatAlert() {
-        setPromptFocused(false)
-        vm.clearChatAlertPresented = true
-    }
-
-    function clearChat() {
-        if (randomExamplePrompts.length === 0)
-            drawExamplePrompts()
-        vm.clearChat(provider)
-    }
-
-    function retryGeneration() {
-        vm.retryGeneration(provider)
     }
 }

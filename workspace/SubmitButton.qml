@@ -8,10 +8,9 @@ import Penmoria.Workspace
 AbstractButton {
     id: button
 
-    // The workspace screen (PenmoriaView).
-    required property Page view
-    readonly property bool loading: view.model.isLoading
-    readonly property bool active: loading || !WorkspaceActions.isBlank(view.model.prompt)
+    required property PenmoriaVM vm
+    readonly property bool loading: vm.isLoading
+    readonly property bool active: loading || !WorkspaceActions.isBlank(vm.prompt)
 
     objectName: "submitButton"
     text: loading ? "Cancel" : "Submit"
@@ -21,7 +20,6 @@ AbstractButton {
     focusPolicy: Qt.NoFocus
     implicitWidth: 35
     implicitHeight: 35
-    onClicked: view.submitOrStop()
 
     background: Rectangle {
         radius: width / 2

@@ -1,16 +1,16 @@
 import QtQuick
-import QtQuick.Controls
 import Penmoria.Core
+import Penmoria.Workspace
 
 // The menu behind the title. While an answer is being generated it only says so; otherwise it opens
 // the templates, models and voices, picks the bubble colour and, when there is a chat, clears it.
 ThemedMenu {
     id: menu
 
-    // The workspace screen (PenmoriaView).
-    required property Page view
-    readonly property bool loading: view.model.isLoading
-    readonly property bool hasBubbles: view.model.chatBubbles.count > 0
+    required property PenmoriaVM vm
+    required property WorkspaceCommands commands
+    readonly property bool loading: vm.isLoading
+    readonly property bool hasBubbles: vm.chatBubbles.count > 0
     readonly property alias bubbleColorMenu: bubbleColorMenu
 
     MenuEntry {
@@ -24,26 +24,26 @@ ThemedMenu {
         text: "Templates"
         symbol: "text.insert"
         shown: !menu.loading
-        onTriggered: menu.view.openTemplates()
+        onTriggered: menu.commands.openTemplates()
     }
     MenuEntry {
         objectName: "titleModels"
         text: "AI Models"
         symbol: "brain"
         shown: !menu.loading
-        onTriggered: menu.view.presentWithHaptic("modelsViewPresented")
+        onTriggered: menu.commands.presentModels()
     }
     MenuEntry {
         objectName: "titleVoices"
         text: "Voices"
         symbol: "rectangle.3.group.bubble.left"
         shown: !menu.loading
-        onTriggered: menu.view.presentWithHaptic("voicesViewPresented")
+        onTriggered: menu.commands.presentVoices()
     }
     BubbleColorMenu {
         id: bubbleColorMenu
         objectName: "bubbleColorMenu"
-        view: menu.view
+        vm: menu.vm
         entryShown: !menu.loading
     }
     ThemedMenuSeparator { shown: !menu.loading && menu.hasBubbles }
@@ -53,7 +53,7 @@ ThemedMenu {
         symbol: "xmark.square"
         destructive: true
         shown: !menu.loading && menu.hasBubbles
-        onTriggered: menu.view.showClearChatAlert()
+        onTriggered: menu.commands.showClearChatAlert()
     }
 
 }

@@ -1,13 +1,14 @@
 import QtQuick
-import QtQuick.Controls
 import Penmoria.Core
+import Penmoria.Workspace
 
 // The "Error" and "Clear Chat" alerts, each bound both ways to the flag that presents it.
 Item {
     id: alerts
 
-    // The workspace screen (PenmoriaView).
-    required property Page view
+    required property PenmoriaVM vm
+    required property ChatProvider provider
+    required property WorkspaceCommands commands
     readonly property alias errorAlert: errorAlert
     readonly property alias clearChatAlert: clearChatAlert
 
@@ -15,22 +16,22 @@ Item {
         id: errorAlert
         objectName: "errorAlert"
         title: "Error"
-        presented: alerts.view.chatProvider.fetchFailed
-        message: alerts.view.chatProvider.errorMessage
+        presented: alerts.provider.fetchFailed
+        message: alerts.provider.errorMessage
         actionText: "Try Again"
-        onDismissed: alerts.view.chatProvider.fetchFailed = false
-        onAction: alerts.view.retryGeneration()
+        onDismissed: alerts.provider.fetchFailed = false
+        onAction: alerts.commands.retryGeneration()
     }
 
     AlertDialog {
         id: clearChatAlert
         objectName: "clearChatAlert"
         title: "Clear Chat"
-        presented: alerts.view.model.clearChatAlertPresented
+        presented: alerts.vm.clearChatAlertPresented
         message: "Are you sure you want to clear the chat?"
         actionText: "Clear"
         destructive: true
-        onDismissed: alerts.view.model.clearChatAlertPresented = false
-        onAction: alerts.view.clearChat()
+        onDismissed: alerts.vm.clearChatAlertPresented = false
+        onAction: alerts.commands.clearChat()
     }
 }

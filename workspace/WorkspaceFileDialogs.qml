@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Penmoria.Core
 import Penmoria.Workspace
 
@@ -25,24 +24,12 @@ Item {
                 importerLoader.setSource(Qt.resolvedUrl("ImporterDialog.qml"), { vm: dialogs.vm })
         }
         function onImportFailedChanged() {
-            if (dialogs.vm.importFailed)
-                importFailureLoader.active = true
+            if (dialogs.vm.importFailed && importFailureLoader.status === Loader.Null)
+                importFailureLoader.setSource(Qt.resolvedUrl("ImportFailureAlert.qml"), { vm: dialogs.vm })
         }
     }
 
-    Loader {
-        id: importFailureLoader
-        active: false
-        sourceComponent: AlertDialog {
-            objectName: "importFailureAlert"
-            title: "Import Failed"
-            presented: dialogs.vm.importFailed
-            message: dialogs.vm.importErrorMessage
-            actionText: "OK"
-            showsCancel: false
-            onDismissed: dialogs.vm.clearImportError()
-        }
-    }
+    Loader { id: importFailureLoader }
 
     MessageExportDialogs {
         id: exportDialogs

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Penmoria.Core
+import Penmoria.Workspace
 
 // The navigation bar: "Settings" at the leading edge, the inline title "Penmoria" that opens the
 // title menu, and "Chat History" at the trailing edge. The toolbar buttons give no haptic and leave
@@ -9,8 +10,8 @@ import Penmoria.Core
 ToolBar {
     id: bar
 
-    // The workspace screen (PenmoriaView).
-    required property Page view
+    required property PenmoriaVM vm
+    required property WorkspaceCommands commands
     readonly property alias titleMenu: titleMenu
 
     implicitHeight: 52
@@ -33,7 +34,7 @@ ToolBar {
             objectName: "settingsButton"
             title: "Settings"
             symbol: "gearshape"
-            onClicked: bar.view.model.settingsViewPresented = true
+            onClicked: bar.vm.settingsViewPresented = true
         }
 
         Item { Layout.fillWidth: true }
@@ -64,7 +65,8 @@ ToolBar {
 
             TitleMenu {
                 id: titleMenu
-                view: bar.view
+                vm: bar.vm
+                commands: bar.commands
                 y: titleButton.height + 4
                 x: (titleButton.width - width) / 2
             }
@@ -76,7 +78,7 @@ ToolBar {
             objectName: "historyButton"
             title: "Chat History"
             symbol: "text.bubble"
-            onClicked: bar.view.model.historyViewPresented = true
+            onClicked: bar.vm.historyViewPresented = true
         }
     }
 }

@@ -11,9 +11,8 @@ import Penmoria.Settings
 Item {
     id: sheets
 
-    // The workspace screen (PenmoriaView).
-    required property Page view
-    readonly property PenmoriaVM vm: view.model
+    required property PenmoriaVM vm
+    required property WorkspaceCommands commands
     readonly property alias templatesSheet: templatesSheet
     // The picker inside the templates sheet while it is open.
     readonly property TemplateView templateView: templatesSheet.screen as TemplateView
@@ -46,7 +45,7 @@ Item {
             picker.dismiss.connect(templatesSheet.close)
         }
         onDismissed: sheets.vm.templateViewPresented = false
-        onDismissAction: sheets.sendFilledTemplate()
+        onDismissAction: sheets.commands.sendFilledTemplate()
     }
 
     Sheet {
@@ -54,12 +53,12 @@ Item {
         objectName: "historySheet"
         presented: sheets.vm.historyViewPresented
         onDismissed: sheets.vm.historyViewPresented = false
-        onDismissAction: sheets.view.focusPromptIfIdle()
-        content: Component {
-            HistoryView {
-                onCloseRequested: historySheet.close()
-            }
-        }
+        onDismissAction: sheets.commands.focusPromptIfIdle()
+        content: Component { HistoryView {} }
+    }
+    Connections {
+        target: historySheet.screen as HistoryView
+        function onCloseRequested() { historySheet.close() }
     }
 
     Sheet {
@@ -68,11 +67,13 @@ Item {
         presented: sheets.vm.settingsViewPresented
         keepsScreen: false
         sheetBackground: Colors.systemGroupedBackground
-        content: Component {
-            SettingsView { onDismiss: sheets.vm.settingsViewPresented = false }
-        }
+        content: Component { SettingsView {} }
         onDismissed: sheets.vm.settingsViewPresented = false
-        onDismissAction: sheets.view.focusPromptIfIdle()
+        onDismissAction: sheets.commands.focusPromptIfIdle()
+    }
+    Connections {
+        target: settingsSheet.screen as SettingsView
+        function onDismiss() { sheets.vm.settingsViewPresented = false }
     }
 
     Sheet {
@@ -82,11 +83,13 @@ Item {
         keepsScreen: false
         detents: ["medium"]
         sheetBackground: Colors.systemGroupedBackground
-        content: Component {
-            ModelsView { onDismiss: sheets.vm.modelsViewPresented = false }
-        }
+        content: Component { ModelsView {} }
         onDismissed: sheets.vm.modelsViewPresented = false
         onDismissAction: WorkspaceActions.logModelChange(sheets.vm.selectedModel)
+    }
+    Connections {
+        target: modelsSheet.screen as ModelsView
+        function onDismiss() { sheets.vm.modelsViewPresented = false }
     }
 
     Sheet {
@@ -96,10 +99,12 @@ Item {
         keepsScreen: false
         detents: ["medium"]
         sheetBackground: Colors.systemGroupedBackground
-        content: Component {
-            VoicesView { onDismiss: sheets.vm.voicesViewPresented = false }
-        }
+        content: Component { VoicesView {} }
         onDismissed: sheets.vm.voicesViewPresented = false
+    }
+    Connections {
+        target: voicesSheet.screen as VoicesView
+        function onDismiss() { sheets.vm.voicesViewPresented = false }
     }
 
     // The first-run pager over the whole window. No key and no click outside closes it: only its
@@ -109,7 +114,7 @@ Item {
         objectName: "onboardingCover"
 
         readonly property bool presented: sheets.vm.onboardingViewPresented
-        readonly property Item screen: coverLoader.item
+        readonly property Item screen: (contentItem as Loader)?.item ?? null
 
         parent: Overlay.overlay
         x: 0
@@ -126,15 +131,15 @@ Item {
         onClosed: sheets.vm.onboardingViewPresented = false
 
         contentItem: Loader {
-            id: coverLoader
             // The pager's button holds the keyboard, not the prompt underneath.
             focus: true
             active: onboardingCover.visible
-            sourceComponent: OnboardingView {
-                focus: true
-                onDismiss: sheets.vm.onboardingViewPresented = false
-            }
+            sourceComponent: OnboardingView { focus: true }
         }
+    }
+    Connections {
+        target: onboardingCover.screen as OnboardingView
+        function onDismiss() { sheets.vm.onboardingViewPresented = false }
     }
 
     // A filled template's prompt replaces the prompt and marks it changed.
@@ -143,10 +148,4 @@ Item {
         vm.templateChanged = true
     }
 
-    // The templates sheet has closed: a prompt that a filled template left behind is sent.
-    function sendFilledTemplate() {
-        if (vm.prompt === "" || !vm.templateChanged)
-            return
-        vm.sendPrompt(view.chatProvider)
-    }
 }
