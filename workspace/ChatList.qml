@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Penmoria.Core
@@ -43,6 +41,9 @@ ListView {
     header: slots.slot
     footer: slots.slot
 
+    // The delegate is not a bound component, though its lookups of `list` then go unchecked: in Qt 6.4
+    // the rows of a bound delegate outlive a cleared chat (about 70 MiB after clearing 1,000 answers).
+    // qmllint disable unqualified
     delegate: BubbleView {
         id: bubble
         required property var model
@@ -60,6 +61,7 @@ ListView {
         // A row scrolled out of sight is kept for another: nothing of this one may stay open.
         ListView.onPooled: bubble.closePopups()
     }
+    // qmllint enable unqualified
 
     ListSlots { id: slots }
 
