@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Penmoria.Core
 import Penmoria.Templates
 
@@ -47,63 +46,62 @@ AbstractButton {
                                                  Colors.placeholderText.b, Colors.placeholderText.a * 0.2)
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: cell.padding
-        spacing: 10
-        RowLayout {
-            Layout.fillWidth: true
-            SymbolImage {
-                name: cell.symbol
-                imageScale: "large"
-                weight: Font.Medium
-                color: Colors.accentBlue
-            }
-            Item { Layout.fillWidth: true }
-            AbstractButton {
-                id: infoButton
-                objectName: "infoButton"
-                focusPolicy: cell.current ? Qt.StrongFocus : Qt.NoFocus
-                Accessible.name: cell.name + " Prompt"
-                // Leaving it gives the grid's keyboard back to the tiles next time.
-                onActiveFocusChanged: if (!activeFocus) focus = false
-                onClicked: cell.infoRequested(cell.name, cell.prompt)
-                Keys.onReturnPressed: cell.infoRequested(cell.name, cell.prompt)
-                Keys.onEnterPressed: cell.infoRequested(cell.name, cell.prompt)
-                contentItem: SymbolImage {
-                    name: "info.circle.fill"
-                    imageScale: "large"
-                    color: Colors.secondaryLabel
-                    opacity: 0.5
-                }
-                background: Rectangle {
-                    radius: width / 2
-                    color: "transparent"
-                    border.width: infoButton.visualFocus ? 2 : 0
-                    border.color: Colors.accentBlue
-                }
-            }
+    // Anchored rather than laid out: a grid row makes a tile per column, so each part counts.
+    SymbolImage {
+        x: cell.padding
+        y: cell.padding
+        height: infoButton.height
+        name: cell.symbol
+        imageScale: "large"
+        weight: Font.Medium
+        color: Colors.accentBlue
+    }
+    AbstractButton {
+        id: infoButton
+        objectName: "infoButton"
+        x: cell.width - cell.padding - width
+        y: cell.padding
+        focusPolicy: cell.current ? Qt.StrongFocus : Qt.NoFocus
+        Accessible.name: cell.name + " Prompt"
+        // Leaving it gives the grid's keyboard back to the tiles next time.
+        onActiveFocusChanged: if (!activeFocus) focus = false
+        onClicked: cell.infoRequested(cell.name, cell.prompt)
+        Keys.onReturnPressed: cell.infoRequested(cell.name, cell.prompt)
+        Keys.onEnterPressed: cell.infoRequested(cell.name, cell.prompt)
+        contentItem: SymbolImage {
+            name: "info.circle.fill"
+            imageScale: "large"
+            color: Colors.secondaryLabel
+            opacity: 0.5
         }
-        Item { Layout.fillHeight: true }
-        Label {
-            objectName: "tileTitle"
-            Layout.fillWidth: true
-            text: cell.tileTitle
-            textFormat: Text.PlainText
+        background: Rectangle {
+            visible: infoButton.visualFocus
+            radius: width / 2
+            color: "transparent"
+            border.width: 2
+            border.color: Colors.accentBlue
+        }
+    }
+    Text {
+        objectName: "tileTitle"
+        x: cell.padding
+        y: cell.height - cell.padding - height
+        width: cell.width - 2 * cell.padding
+        text: cell.tileTitle
+        textFormat: Text.PlainText
+        font.weight: Font.Bold
+        color: Colors.label
+        maximumLineCount: 1
+        elide: Text.ElideRight
+        // A title too wide at full size shrinks to 0.85 of it before it is cut: one measure
+        // instead of the search that fitting the size would run for every long title.
+        font.pixelSize: titleMetrics.advanceWidth > width ? Math.round(Fonts.appBody.pixelSize * 0.85)
+                                                         : Fonts.appBody.pixelSize
+        TextMetrics {
+            id: titleMetrics
+            font.pixelSize: Fonts.appBody.pixelSize
             font.weight: Font.Bold
-            color: Colors.label
-            maximumLineCount: 1
-            elide: Text.ElideRight
-            // A title too wide at full size shrinks to 0.85 of it before it is cut: one measure
-            // instead of the search that fitting the size would run for every long title.
-            font.pixelSize: titleMetrics.advanceWidth > width ? Math.round(Fonts.appBody.pixelSize * 0.85)
-                                                             : Fonts.appBody.pixelSize
-            TextMetrics {
-                id: titleMetrics
-                font.pixelSize: Fonts.appBody.pixelSize
-                font.weight: Font.Bold
-                text: cell.tileTitle
-            }
+            text: cell.tileTitle
         }
     }
 }

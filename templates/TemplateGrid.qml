@@ -24,8 +24,11 @@ ListView {
 
     readonly property real gap: 12
     readonly property real tileHeight: 110
-    readonly property int columns: Math.max(1, Math.floor((width + gap) / (150 + gap)))
-    readonly property real tileWidth: (width - (columns - 1) * gap) / columns
+    // The columns that fit the width, 0 until the grid has one: the picker builds its rows once it
+    // knows them, not first at one column and again when the grid is laid out.
+    readonly property int fittingColumns: width > 0 ? Math.max(1, Math.floor((width + gap) / (150 + gap))) : 0
+    readonly property int columns: picker.columns
+    readonly property real tileWidth: columns > 0 ? (width - (columns - 1) * gap) / columns : 0
 
     function moveTo(tile: int) {
         currentTile = tile
@@ -69,8 +72,8 @@ ListView {
     activeFocusOnTab: true
     ScrollBar.vertical: ScrollBar {}
 
-    onColumnsChanged: picker.columns = columns
-    Component.onCompleted: picker.columns = columns
+    onFittingColumnsChanged: picker.columns = fittingColumns
+    Component.onCompleted: picker.columns = fittingColumns
     onActiveFocusChanged: if (activeFocus && (currentTile < 0 || currentTile >= picker.tileCount)) moveTo(picker.movedTile(-1, TemplatePickerModel.First))
 
     Connections {

@@ -32,7 +32,6 @@ TemplatePickerModel::TemplatePickerModel(ObjectContext& context, QObject* parent
     connect(m_custom.get(), &QAbstractItemModel::rowsMoved, this, follow);
     connect(m_custom.get(), &QAbstractItemModel::dataChanged, this, follow);
     connect(m_custom.get(), &QAbstractItemModel::modelReset, this, follow);
-    rebuild();
 }
 
 TemplatePickerModel::~TemplatePickerModel() = default;
@@ -84,8 +83,8 @@ void TemplatePickerModel::setSearchText(const QString& text) {
 }
 
 void TemplatePickerModel::setColumns(int columns) {
-    columns = std::max(columns, 1);
-    if (columns == m_columns)
+    // A view that is not laid out (yet or any more) keeps the rows it has.
+    if (columns < 1 || columns == m_columns)
         return;
     m_columns = columns;
     Q_EMIT columnsChanged();
@@ -230,6 +229,8 @@ bool TemplatePickerModel::sameRow(const Row& a, const QList<Tile>& tilesOfA, con
 }
 
 void TemplatePickerModel::rebuild() {
+    if (m_columns == 0)
+        return;
     QList<Row> rows;
     QList<Tile> tiles;
 

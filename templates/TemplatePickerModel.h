@@ -16,7 +16,8 @@ class TemplateDetailVM;
 
 // The template picker's grid as rows for a list view: a header row per section shown ("Custom",
 // "Tools", "All Templates") followed by rows of `columns` tiles. Only rows near the viewport are
-// built by the view, and a row's tiles are read when the row is. The "Custom" section is a live
+// built by the view, and a row's tiles are read when the row is. Nothing is filtered or laid out
+// until the view gives its column count, so a new grid builds its rows once, at their width. The "Custom" section is a live
 // fetch of the stored templates, newest first, and follows every save, rename and deletion.
 //
 // Each section is filtered by a plain lower-cased substring test of the untrimmed search text:
@@ -45,9 +46,10 @@ public:
 
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
+    // 0 until the view is laid out: no rows yet.
     int columns() const { return m_columns; }
     void setColumns(int columns);
-    bool noResults() const { return m_tiles.isEmpty(); }
+    bool noResults() const { return m_columns > 0 && m_tiles.isEmpty(); }
     // Stored custom templates whatever the search shows; the "Tools" header is inset when any.
     int storedCustomCount() const;
 
@@ -106,7 +108,7 @@ private:
     const QList<Template> m_mainTemplates = Template::mainTemplates();
     const QList<Template> m_allTemplates = Template::allTemplates();
     QString m_searchText;
-    int m_columns = 1;
+    int m_columns = 0;
     QList<Tile> m_tiles;
     QList<Row> m_rows;
 };

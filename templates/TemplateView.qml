@@ -42,9 +42,10 @@ FocusScope {
         stack.pop()
     }
 
-    // The picker as a new one opens: at its root, no search, no editor.
+    // The picker as a new one opens: at its root, no search, no editor. No transition is shown:
+    // the screen left on top when the sheet closed is simply gone.
     function reset() {
-        stack.pop(null)
+        stack.pop(null, StackView.Immediate)
         if (pickerPage)
             pickerPage.searchField.text = ""
         newTemplateViewPresented = false

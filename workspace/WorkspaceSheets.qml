@@ -27,6 +27,8 @@ Item {
         objectName: "templatesSheet"
         presented: sheets.vm.templateViewPresented
         detents: ["medium", "large"]
+        // Made while the workspace idles, so that even the first opening shows at once.
+        preloadsScreen: true
         sheetBackground: Colors.systemGroupedBackground
         // Escape goes back from a pushed screen before it closes the sheet.
         closePolicy: sheets.templateView && sheets.templateView.stack.depth > 1

@@ -18,6 +18,9 @@ Popup {
     property color sheetBackground: Colors.systemBackground
     // False: each presentation makes a new screen, and the screen goes when the sheet has closed.
     property bool keepsScreen: true
+    // A kept screen made ahead, a piece at a time while the window is idle, so that the first
+    // opening finds it made.
+    property bool preloadsScreen: false
 
     signal dismissed()
     signal dismissAction()
@@ -124,6 +127,7 @@ Popup {
         content: sheet.content
         shown: sheet.opened || sheet.visible
         keepsScreen: sheet.keepsScreen
+        preloads: sheet.preloadsScreen && sheet.keepsScreen
         onToggleRequested: sheet.setDetent(sheet.detent === "large" ? "medium" : "large")
         onDragStarted: function(sceneY) {
             sheet.dragStartHeight = sheet.height

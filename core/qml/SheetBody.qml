@@ -12,6 +12,8 @@ Item {
     // The sheet is open or opening.
     required property bool shown
     required property bool keepsScreen
+    // Make the screen before the sheet first shows, while the window is idle.
+    required property bool preloads
 
     readonly property Item screen: loader.item as Item
 
@@ -40,7 +42,9 @@ Item {
         anchors.left: body.left
         anchors.right: body.right
         anchors.bottom: body.bottom
-        active: body.shown || (body.keepsScreen && loader.item !== null)
+        active: body.shown || body.preloads || (body.keepsScreen && loader.item !== null)
+        // A screen still being made ahead when the sheet shows is finished at once.
+        asynchronous: body.preloads && !body.shown
         sourceComponent: body.content
     }
 }

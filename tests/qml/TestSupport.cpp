@@ -6,6 +6,7 @@
 #include "Haptics.h"
 #include "LoopbackProviderServer.h"
 #include "PNContent.h"
+#include "PNTemplate.h"
 #include "PenmoriaApp.h"
 #include "PersistenceController.h"
 #include "TempDir.h"
@@ -21,7 +22,20 @@
 
 namespace {
 TestSupport* s_instance = nullptr;
+
+void saveOrWarn(ObjectContext& context) {
+    if (auto error = context.save())
+        qWarning("%s", qPrintable(error->description()));
 }
+
+// Deletes every record of one entity through the application's context.
+template <typename Record> void deleteAll() {
+    ObjectContext& context = PersistenceController::shared().viewContext();
+    for (const std::shared_ptr<Record>& record : context.fetch<Record>())
+        context.deleteObject(record);
+    saveOrWarn(context);
+}
+} // namespace
 
 void TestSupport::start() {
     if (s_instance)
@@ -134,16 +148,28 @@ void TestSupport::saveChat(const QString& prompt, const QString& response, int m
     record->setResponse(response);
     if (minutesAgo >= 0)
         record->setCreatedAt(QDateTime::currentDateTime().addSecs(-60 * qint64(minutesAgo)));
-    if (auto error = context.save())
-        qWarning("%s", qPrintable(error->description()));
+    saveOrWarn(context);
 }
 
 void TestSupport::deleteSavedChats() {
+    deleteAll<PNContent>();
+}
+
+void TestSupport::saveTemplate(const QVariant& title, const QVariant& prompt, int minutesAgo) {
+    const auto text = [](const QVariant& value) {
+        return value.isNull() ? std::optional<QString>() : std::optional<QString>(value.toString());
+    };
     ObjectContext& context = PersistenceController::shared().viewContext();
-    for (const PNContentPtr& content : context.fetch<PNContent>())
-        context.deleteObject(content);
-    if (auto error = context.save())
-        qWarning("%s", qPrintable(error->description()));
+    auto record = context.insert<PNTemplate>();
+    record->setId(QUuid::createUuid());
+    record->setTitle(text(title));
+    record->setPrompt(text(prompt));
+    record->setCreatedAt(QDateTime::currentDateTime().addSecs(-60 * qint64(minutesAgo)));
+    saveOrWarn(context);
+}
+
+void TestSupport::deleteTemplates() {
+    deleteAll<PNTemplate>();
 }
 
 int TestSupport::selectionHaptics() const {

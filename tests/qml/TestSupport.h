@@ -49,6 +49,10 @@ public:
     Q_INVOKABLE void saveChat(const QString& prompt, const QString& response, int minutesAgo);
     // Deletes every saved chat through the application's context.
     Q_INVOKABLE void deleteSavedChats();
+    // Saves a custom template through the application's context; a null title or prompt is absent.
+    Q_INVOKABLE void saveTemplate(const QVariant& title, const QVariant& prompt, int minutesAgo);
+    // Deletes every custom template through the application's context.
+    Q_INVOKABLE void deleteTemplates();
 
     Q_INVOKABLE QStringList consoleLines() const { return m_console; }
     Q_INVOKABLE void clearConsole() { m_console.clear(); }

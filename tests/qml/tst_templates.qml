@@ -10,6 +10,10 @@ import Penmoria.TestSupport
 WorkspaceTestCase {
     name: "Templates"
 
+    function finishTest() {
+        TestSupport.deleteTemplates()
+    }
+
     function sheet() {
         return view.sheets.templatesSheet
     }
@@ -162,6 +166,48 @@ WorkspaceTestCase {
             verify(!view.model.templateViewPresented)
         }
         compare(TestSupport.requestCount(), 0)
+    }
+
+    function test_pickerIsMadeAheadAndStaysOutOfReachUntilOpened() {
+        // Made while the workspace idles, before anything opens the sheet.
+        tryVerify(() => templateView() !== null, 5000)
+        verify(!sheet().visible)
+        compare(view.model.templateViewPresented, false)
+        // Hidden, none of it takes the keyboard.
+        view.inputBar.promptField.forceActiveFocus()
+        for (let i = 0; i < 20; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(!isInside(focusItem(), templateView()), "Tab stays out of the hidden picker: " + focusItem())
+        }
+        // Opening shows that picker, laid out in its columns, with the keyboard in its search field.
+        const made = templateView()
+        openSheet()
+        verify(templateView() === made)
+        verify(pickerPage().searchField.activeFocus)
+        compare(pickerPage().grid.columns, Math.floor((pickerPage().grid.width + 12) / 162))
+        verify(tile("Writer"))
+    }
+
+    function test_gridReflowsWithTheWindowsWidth() {
+        openSheet()
+        const grid = pickerPage().grid
+        const window = view.Window.window
+        const wide = window.width
+        const cases = [{width: 420, columns: 2}, {width: 560, columns: 3}, {width: wide, columns: 4}]
+        for (const c of cases) {
+            window.width = c.width
+            tryCompare(grid, "columns", c.columns, 2000, "window " + c.width)
+            verify(grid.tileWidth >= 150, "tiles stay at least 150 wide at " + c.width)
+            // The tools' first row holds as many tiles as there are columns.
+            const writer = tile("Writer")
+            const row = writer.parent
+            let shown = 0
+            for (let i = 0; i < row.children.length; ++i)
+                if (row.children[i] instanceof TemplateCellView && row.children[i].visible)
+                    ++shown
+            compare(shown, c.columns, "window " + c.width)
+        }
+        window.width = wide
     }
 
     // Presses the grabber, drags it by each step in turn (window points, up is negative) and checks
@@ -412,6 +458,67 @@ WorkspaceTestCase {
         tryVerify(() => templateView().stack.depth === 1, 3000)
         verify(TestSupport.consoleLines().indexOf("\u2705 Deleted Template") >= 0)
         compare(headers(), [])
+    }
+
+    // A record with neither title nor prompt, and one whose only blank is filled with a space: the
+    // first leaves an empty prompt, the second a prompt of one space that the send refuses.
+    function test_closingSendsOnlyAPromptWithText() {
+        TestSupport.saveTemplate(null, null, 2)
+        TestSupport.saveTemplate("Spaces", "______", 1)
+        typePrompt("typed before")
+        openSheet()
+        compare(headers(), ["Custom", "Tools", "All Templates"])
+        const bare = tile("NA")
+        mouseClick(bare.infoButton)
+        const alert = pickerPage().infoAlert
+        tryVerify(() => alert.opened)
+        compare(alert.title, "Untitled Prompt")
+        compare(alert.templatePrompt, "NA")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !alert.visible)
+
+        let detail = openDetail("NA")
+        compare(detail.model.title, "Untitled")
+        compare(detail.blocks.count, 0)
+        verify(detail.generateButton.enabled, "a template without blanks generates at once")
+        mouseClick(detail.generateButton)
+        closeSheetAndWait()
+        compare(view.model.prompt, "")
+        verify(view.model.templateChanged)
+        wait(100)
+        compare(TestSupport.requestCount(), 0, "an empty prompt is not sent")
+
+        openSheet()
+        detail = openDetail("Spaces")
+        tryVerify(() => blankField(detail, 0).activeFocus)
+        keyClick(Qt.Key_Space)
+        verify(detail.generateButton.enabled, "a blank holding a space is filled")
+        mouseClick(detail.generateButton)
+        closeSheetAndWait()
+        compare(view.model.prompt, " ")
+        wait(100)
+        compare(TestSupport.requestCount(), 0, "a prompt of spaces is refused by the send")
+        compare(view.model.chatBubbles.count, 0)
+    }
+
+    function test_closingWhileAnAnswerComesSendsNothingMore() {
+        TestSupport.setDefaultAnswer("one two three four five six seven eight", 300)
+        send("A slow answer")
+        tryVerify(() => view.model.isLoading && TestSupport.requestCount() === 1, 5000)
+        openSheet()
+        search("poem")
+        const detail = openDetail("Poem")
+        tryVerify(() => blankField(detail, 1).activeFocus)
+        typeText("rain")
+        mouseClick(detail.generateButton)
+        closeSheetAndWait()
+        compare(view.model.prompt, "Compose a poem about rain")
+        verify(view.model.isLoading)
+        wait(200)
+        compare(TestSupport.requestCount(), 1, "the running answer refuses a second request")
+        view.chatProvider.cancelStreamTask()
+        tryVerify(() => !view.model.isLoading, 5000)
+        compare(TestSupport.requestCount(), 1)
     }
 
     function test_builtInTitleMenuOffersNoRenameOrDelete() {

@@ -52,6 +52,9 @@ const QStringList sortedGeneral = {
 TEST(TemplatePicker, EmptySearchWithoutCustomTemplates) {
     TemplateStore store;
     Picker picker(store);
+    // Before the grid is laid out there is nothing to show, and no "No Results Found" either.
+    EXPECT_EQ(picker.model.rowCount(), 0);
+    EXPECT_FALSE(picker.model.noResults());
     picker.model.setColumns(4);
     EXPECT_TRUE(picker.model.filteredCustomTemplates().isEmpty());
     EXPECT_EQ(names(picker.model.filteredMainTemplates()),
@@ -291,6 +294,13 @@ TEST(TemplatePicker, ViewsLearnOfEveryChangeWithoutAReset) {
     EXPECT_EQ(view.mirrored(), view.expected());
     picker.model.setColumns(3);
     EXPECT_EQ(view.mirrored(), view.expected());
+    // A grid that loses its width (hidden) keeps its rows as they are.
+    const QStringList before = view.mirrored();
+    view.rowsRedrawn = 0;
+    picker.model.setColumns(0);
+    EXPECT_EQ(view.rowsRedrawn, 0);
+    EXPECT_EQ(view.mirrored(), before);
+    EXPECT_EQ(picker.model.columns(), 3);
 }
 
 TEST(TemplatePicker, KeyboardMovesThroughTheWholeGrid) {
