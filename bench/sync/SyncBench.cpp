@@ -245,6 +245,21 @@ void benchExport() {
         passCpuMs.push_back(pass.cpuMs);
     }
 
+    // A compaction of this device's log into a snapshot of the 10,000 records, forced by the next save,
+    // and an import asked for meanwhile: how long the import waits behind it.
+    local.mirror().setCompaction(1, 1);
+    PassClock imports(MirrorEvent::importing);
+    exports.clear();
+    std::vector<double> unusedSave;
+    saveOne(unusedSave);
+    exports.waitFor(1);
+    const qint64 compactionAsked = nowNs();
+    local.mirror().requestImport();
+    imports.waitFor(1);
+    const double importWaited = double(nowNs() - compactionAsked) / 1e6 - imports.passes().front().ms;
+    local.mirror().setCompaction(64, 1024);
+    settle(local.mirror());
+
     // The same saves with the mirror's log taken out of the save.
     local.container().persistentStore()->setSaveJournal({});
     std::vector<double> savesWithoutLog;
@@ -255,6 +270,8 @@ void benchExport() {
                 existing, saves, percentile(passMs, 0.5), percentile(passMs, 0.95), percentile(passMs, 1.0),
                 percentile(passCpuMs, 0.5), percentile(passCpuMs, 0.95), percentile(savesWithLog, 0.5), percentile(savesWithLog, 0.95), percentile(savesWithoutLog, 0.5),
                 percentile(savesWithoutLog, 0.95));
+    std::printf("        compaction of %d records: an import asked for after the export waited %.0f ms\n", existing + saves + 1,
+                importWaited);
 }
 
 // 20 devices of 5,000 changes each, in segments of 100 as a device writes them between compactions.

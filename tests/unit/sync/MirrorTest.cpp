@@ -374,4 +374,27 @@ TEST_F(TwoMachines, thePeriodicPassRetriesAFailedExportAndFindsWhatTheWatcherMis
     EXPECT_TRUE(QTest::qWaitFor([&] { return b.find<PNContent>(id) != nullptr; }, 20000));
 }
 
+TEST_F(TwoMachines, segmentsAppliedAgainChangeNothing) {
+    attachBoth();
+    const auto kept = a.chat(QStringLiteral("Kept"), QStringLiteral("first"));
+    const auto gone = a.chat(QStringLiteral("Gone"), QStringLiteral("deleted later"));
+    kept->setResponse(QStringLiteral("edited"));
+    a.save();
+    a.context().deleteObject(gone);
+    a.save();
+    exchange();
+    const QStringList before = b.contents();
+    ASSERT_EQ(before, a.contents());
+
+    // B forgets how far it read (a store restored from a backup) and reads A's whole log again.
+    const QString store = b.controller->container().storeDescription().url;
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(store).ok());
+    ASSERT_TRUE(db.run(QByteArrayLiteral("DELETE FROM mirror_progress")).ok());
+    b.sync();
+    EXPECT_EQ(b.contents(), before);
+    EXPECT_EQ(b.context().fetch<PNContent>().size(), 1);
+    EXPECT_EQ(searchIndexFaults(store), QStringList());
+}
+
 } // namespace
