@@ -23,8 +23,15 @@ const QByteArray indexedColumns =
 QByteArray indexed(const char* row) { return QByteArray(indexedColumns).replace("%1", row); }
 const QByteArray notQueued = QByteArrayLiteral("NOT EXISTS (SELECT 1 FROM PNContent_search_queue WHERE pk = %1.pk)");
 QByteArray notQueuedAs(const char* row) { return QByteArray(notQueued).replace("%1", row); }
-// Records indexed per transaction when catching up: ~1 ms each for an answer of 2 KB.
-const QByteArray catchUpBatch = QByteArrayLiteral("(SELECT pk FROM PNContent_search_queue ORDER BY pk LIMIT 128)");
+// Records indexed per transaction when catching up: ~1 ms each for an answer of 2 KB, plus the
+// index's merging. A save of the app's own waits for a batch in progress, so batches stay short.
+const QByteArray catchUpBatch = QByteArrayLiteral("(SELECT pk FROM PNContent_search_queue ORDER BY pk LIMIT 16)");
+const QByteArray removalBatch = QByteArrayLiteral("(SELECT pk FROM PNContent_search_removed ORDER BY pk LIMIT 32)");
+// What a deleted record left in the index, as indexed: removed by the catch-up. Record keys are
+// never used again, and each hit of the index is checked against the records, so the entries
+// found meanwhile only cost a lookup.
+const QByteArray removedTable = QByteArrayLiteral(
+    "CREATE TABLE IF NOT EXISTS PNContent_search_removed (pk INTEGER PRIMARY KEY, prompt TEXT, response TEXT)");
 
 // The queue and the triggers that keep the index in step with the records. A queued record is not
 // in the index yet: it leaves the queue when deleted, and an edit of it waits in the queue too (the
@@ -53,7 +60,8 @@ QByteArrayList triggerStatements() {
 } // namespace
 
 QByteArrayList PNContent::searchIndexStatements() {
-    // An index of an older form is built again, over every record: the queue empties.
+    // An index of an older form is made again, empty, with every record queued: indexing a large
+    // history takes minutes, which the catch-up spends off the thread that opens the store.
     return QByteArrayList{
                QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_insert"),
                QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_delete"),
@@ -61,19 +69,43 @@ QByteArrayList PNContent::searchIndexStatements() {
                QByteArrayLiteral("DROP TABLE IF EXISTS PNContent_search"),
                QByteArrayLiteral("CREATE VIRTUAL TABLE PNContent_search USING fts5(prompt, response, content='', "
                                  "detail=none, tokenize='trigram case_sensitive 1')"),
-               "INSERT INTO PNContent_search (rowid, prompt, response) SELECT pk, " + indexed("PNContent") +
-                   " FROM PNContent",
+               QByteArrayLiteral("DROP TABLE IF EXISTS PNContent_search_removed"),
                QByteArrayLiteral("DROP TABLE IF EXISTS PNContent_search_queue"),
+               QByteArrayLiteral("CREATE TABLE PNContent_search_queue (pk INTEGER PRIMARY KEY)"),
+               QByteArrayLiteral("INSERT INTO PNContent_search_queue (pk) SELECT pk FROM PNContent"),
            } +
            triggerStatements();
 }
 
 QByteArrayList PNContent::searchQueueStatements() { return triggerStatements(); }
 
-QByteArrayList PNContent::searchCatchUpStatements() {
+QByteArrayList PNContent::searchDeferralStatements() {
+    // The stored delete trigger takes a record's words out of the index unless it is queued; this
+    // connection's own trigger, run first, keeps them for the catch-up and queues the record, so the
+    // stored one only takes it off the queue again.
+    const QByteArray keepRemoved = "INSERT OR IGNORE INTO PNContent_search_removed (pk, prompt, response) SELECT old.pk, " +
+                                   indexed("old") + ';';
+    const QByteArray queueOld = QByteArrayLiteral("INSERT OR IGNORE INTO PNContent_search_queue (pk) VALUES (old.pk);");
     return {
+        removedTable,
+        "CREATE TEMP TRIGGER IF NOT EXISTS PNContent_search_defer_delete BEFORE DELETE ON PNContent "
+        "WHEN indexing_deferred() AND " + notQueuedAs("old") + " BEGIN " + keepRemoved + ' ' + queueOld + " END",
+    };
+}
+
+QByteArrayList PNContent::searchCatchUpStatements() {
+    // Removals first: their records are gone, so no key is both removed and queued.
+    return {
+        "INSERT INTO PNContent_search (PNContent_search, rowid, prompt, response) SELECT 'delete', pk, prompt, "
+        "response FROM PNContent_search_removed WHERE pk IN " + removalBatch,
+        "DELETE FROM PNContent_search_removed WHERE pk IN " + removalBatch,
         "INSERT INTO PNContent_search (rowid, prompt, response) SELECT pk, " + indexed("PNContent") +
             " FROM PNContent WHERE pk IN " + catchUpBatch,
         "DELETE FROM PNContent_search_queue WHERE pk IN " + catchUpBatch,
     };
+}
+
+QByteArray PNContent::searchPendingQuery() {
+    return QByteArrayLiteral("SELECT EXISTS (SELECT 1 FROM PNContent_search_queue) OR "
+                             "EXISTS (SELECT 1 FROM PNContent_search_removed)");
 }

@@ -25,9 +25,14 @@ public:
     // Lets a connection that defers its indexing (SqliteDatabase::setIndexingDeferred) queue the
     // records it writes in PNContent_search_queue; a search takes queued records as candidates.
     static QByteArrayList searchQueueStatements();
-    // Indexes one batch of queued records and takes them off the queue; the last statement's
-    // changes() is the number taken, 0 when the queue is empty.
+    // Run by a deferring connection once open: its deletions of indexed records leave the words to
+    // take out of the index in PNContent_search_removed (made here when missing).
+    static QByteArrayList searchDeferralStatements();
+    // Takes one batch of removed records out of the index and indexes one batch of queued records,
+    // taking both off their tables.
     static QByteArrayList searchCatchUpStatements();
+    // Non-zero while a record is queued or removed.
+    static QByteArray searchPendingQuery();
 
     std::optional<QUuid> id() const { return uuidValue(idAttribute); }
     void setId(const std::optional<QUuid>& id) { setUuidValue(idAttribute, id); }

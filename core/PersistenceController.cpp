@@ -32,7 +32,8 @@ const ObjectModel& PersistenceController::managedObjectModel() {
                                    {{2, MirrorJournal::schemaStatements(entities), true},
                                     {3, PNContent::searchIndexStatements(), true},
                                     {4, PNContent::searchQueueStatements(), true}},
-                                   PNContent::searchCatchUpStatements()};
+                                   {PNContent::searchDeferralStatements(), PNContent::searchCatchUpStatements(),
+                                    PNContent::searchPendingQuery()}};
     return model;
 }
 

@@ -1,17 +1,20 @@
 // The store at the size of a long-used history: 100,000 saved answers of about 2 KB each.
-// PENMORIA_BENCH_STORE_RECORDS changes the count; PENMORIA_BENCH_DIR the folder (default: the temp dir).
+// PENMORIA_BENCH_STORE_RECORDS changes the count; PENMORIA_BENCH_DIR the folder (default: the temp dir);
+// PENMORIA_BENCH_KEEP_STORE=1 keeps the filled store there for the next run.
 #include "FetchedResultsModel.h"
 #include "PNContent.h"
 #include "PersistenceController.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -58,18 +61,56 @@ void addAnswer(ObjectContext& context, QRandomGenerator& random, const QDateTime
     record->setCreatedAt(createdAt);
 }
 
-// A store of recordCount() answers, made once per process in one transaction.
+// Indexes whatever waits in the search index's queue, on a connection of the caller's.
+void indexEverything(const QString& path) {
+    SqliteDatabase db;
+    if (!db.open(path, SqliteDatabase::OpenMode::existingOnly).ok())
+        qFatal("cannot open %s", qPrintable(path));
+    db.run(QByteArrayLiteral("PRAGMA busy_timeout=5000"));
+    const ObjectModel::DeferredIndexing& work = PersistenceController::managedObjectModel().deferredIndexing;
+    for (bool left = true; left;) {
+        db.run(QByteArrayLiteral("BEGIN IMMEDIATE"));
+        for (const QByteArray& statement : work.batch)
+            db.run(statement);
+        db.run(work.pending, {}, [&](const SqlRow& row) { left = row.integer(0) != 0; });
+        db.run(QByteArrayLiteral("COMMIT"));
+    }
+}
+
+double milliseconds(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void reportPercentiles(benchmark::State& state, const char* name, std::vector<double> ms) {
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double p) { return ms[size_t(p * double(ms.size() - 1))]; };
+    state.counters[std::string(name) + "_p50_ms"] = at(0.50);
+    state.counters[std::string(name) + "_p99_ms"] = at(0.99);
+    state.counters[std::string(name) + "_max_ms"] = ms.back();
+}
+
+// A store of recordCount() answers, made once per process in one transaction and fully indexed.
 const QString& filledStore() {
     static QTemporaryDir dir(benchDir() + QStringLiteral("/penmoria-store-bench-XXXXXX"));
     static const QString file = [] {
-        const QString path = dir.filePath(QStringLiteral("Penmoria.sqlite"));
-        PersistenceController controller(path);
-        QRandomGenerator random(7);
-        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
-        for (int i = 0; i < recordCount(); ++i)
-            addAnswer(controller.viewContext(), random, start.addSecs(i * 60));
-        if (auto error = controller.viewContext().save())
-            qFatal("%s", qPrintable(error->description()));
+        const bool keep = qEnvironmentVariableIntValue("PENMORIA_BENCH_KEEP_STORE") == 1;
+        const QString path = keep ? QDir(benchDir()).filePath(QStringLiteral("penmoria-store-bench-%1.sqlite")
+                                                                  .arg(recordCount()))
+                                  : dir.filePath(QStringLiteral("Penmoria.sqlite"));
+        if (keep && QFile::exists(path))
+            return path;
+        {
+            PersistenceController controller(path);
+            QRandomGenerator random(7);
+            const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
+            for (int i = 0; i < recordCount(); ++i)
+                addAnswer(controller.viewContext(), random, start.addSecs(i * 60));
+            if (auto error = controller.viewContext().save())
+                qFatal("%s", qPrintable(error->description()));
+        }
+        indexEverything(path);
         return path;
     }();
     return file;
@@ -150,6 +191,108 @@ void SaveOneAnswer(benchmark::State& state) {
         state.counters["rows"] = history->rowCount();
 }
 BENCHMARK(SaveOneAnswer)->Arg(0)->Arg(1)->Iterations(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the GUI thread spends saving a finished answer (300-character prompt, 4 KB answer) and
+// deleting a chat from the history, into an empty store (range 0) or the filled one (range 1).
+// Each operation is followed by a pause, as a user's are; every deletion takes an older chat that is
+// in the search index. The counters are wall times of context.save() on this (the GUI) thread.
+void SaveAnswerAndDeleteChat(benchmark::State& state) {
+    QTemporaryDir copyDir(benchDir() + QStringLiteral("/penmoria-store-bench-XXXXXX"));
+    QString path = copyDir.filePath(QStringLiteral("Penmoria.sqlite"));
+    if (state.range(0) == 1 && !QFile::copy(filledStore(), path))
+        state.SkipWithError("cannot copy the store");
+    auto controller = std::make_unique<PersistenceController>(path);
+    ObjectContext& context = controller->viewContext();
+    QList<PNContentPtr> older = context.fetch<PNContent>();
+    const QString prompt = QStringLiteral("Rewrite this paragraph so that it reads well. ").repeated(7).left(300);
+    const QString answer = QStringLiteral("A rewritten paragraph, clearer and shorter than before; ").repeated(80).left(4096);
+    QRandomGenerator random(5);
+    std::vector<double> saves, deletes;
+    const auto pause = std::chrono::milliseconds(state.range(1));
+    for (auto _ : state) {
+        auto record = context.insert<PNContent>();
+        record->setId(QUuid::createUuid());
+        record->setPrompt(prompt + QString::number(saves.size()));
+        record->setResponse(answer);
+        record->setCreatedAt(QDateTime::currentDateTime());
+        auto begin = std::chrono::steady_clock::now();
+        if (context.save())
+            state.SkipWithError("save failed");
+        saves.push_back(milliseconds(begin));
+        std::this_thread::sleep_for(pause);
+        if (older.size() > 1) {
+            context.deleteObject(older.takeAt(qsizetype(random.bounded(quint32(older.size() - 1)))));
+            begin = std::chrono::steady_clock::now();
+            if (context.save())
+                state.SkipWithError("delete failed");
+            deletes.push_back(milliseconds(begin));
+            std::this_thread::sleep_for(pause);
+        }
+        older.prepend(record);
+    }
+    reportPercentiles(state, "save", saves);
+    reportPercentiles(state, "delete", deletes);
+    // The index's catch-up after the last operation, on its worker (when there is one).
+    const auto begin = std::chrono::steady_clock::now();
+    controller.reset();
+    state.counters["close_ms"] = milliseconds(begin);
+}
+BENCHMARK(SaveAnswerAndDeleteChat)
+    ->Args({0, 20})
+    ->Args({1, 20})
+    ->Args({1, 0})
+    ->Iterations(500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Launching over the filled store: the store's open on the GUI thread (its schema checked, the
+// connection set up), as the app does before its first frame.
+void OpenStore(benchmark::State& state) {
+    const QString& file = filledStore();
+    std::vector<double> opens;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        auto controller = std::make_unique<PersistenceController>(file);
+        opens.push_back(milliseconds(begin));
+        if (!controller->container().isLoaded())
+            state.SkipWithError("not loaded");
+        state.PauseTiming();
+        controller.reset();
+        state.ResumeTiming();
+    }
+    reportPercentiles(state, "open", opens);
+}
+BENCHMARK(OpenStore)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first launch after an upgrade from a store of version 3 (its index without end marks), which
+// the upgrade builds again: the open on the GUI thread, then until the index holds every record.
+void FirstOpenAfterUpgrade(benchmark::State& state) {
+    QTemporaryDir copyDir(benchDir() + QStringLiteral("/penmoria-store-bench-XXXXXX"));
+    const QString path = copyDir.filePath(QStringLiteral("Penmoria.sqlite"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        if (!QFile::copy(filledStore(), path))
+            state.SkipWithError("cannot copy the store");
+        {
+            SqliteDatabase db;
+            db.open(path, SqliteDatabase::OpenMode::existingOnly);
+            db.run(QByteArrayLiteral("DROP TABLE PNContent_search_queue"));
+            db.run(QByteArrayLiteral("PRAGMA user_version = 3"));
+        }
+        state.ResumeTiming();
+        auto begin = std::chrono::steady_clock::now();
+        auto controller = std::make_unique<PersistenceController>(path);
+        state.counters["open_ms"] = milliseconds(begin);
+        if (!controller->container().isLoaded())
+            state.SkipWithError("not loaded");
+        begin = std::chrono::steady_clock::now();
+        controller.reset();
+        indexEverything(path);
+        state.counters["then_indexed_ms"] = milliseconds(begin);
+    }
+}
+BENCHMARK(FirstOpenAfterUpgrade)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

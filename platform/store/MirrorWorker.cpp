@@ -88,12 +88,6 @@ void MirrorWorker::drain() {
                 if (std::exchange(m_compactPending, false))
                     compactPass();
             }
-            // One batch per turn, so that a save's export or a new import goes in between.
-            if (m_indexingPending && m_db.isOpen()) {
-                m_indexingPending = indexBatch();
-                if (m_indexingPending)
-                    drain();
-            }
         },
         Qt::QueuedConnection);
 }
@@ -118,29 +112,6 @@ void MirrorWorker::report(QStringList& problems, const QString& line) {
     }
 }
 
-bool MirrorWorker::indexBatch() {
-    const QByteArrayList& statements = m_model.deferredIndexing;
-    if (statements.isEmpty())
-        return false;
-    SqlStatus status = m_db.run(QByteArrayLiteral("BEGIN IMMEDIATE"));
-    for (const QByteArray& statement : statements) {
-        if (status.ok())
-            status = m_db.run(statement);
-    }
-    const qint64 taken = status.ok() ? m_db.changes() : 0;
-    if (status.ok())
-        status = m_db.run(QByteArrayLiteral("COMMIT"));
-    if (!status.ok()) {
-        if (m_db.inTransaction())
-            m_db.run(QByteArrayLiteral("ROLLBACK"));
-        // The queue stays; the next import pass tries again, and searches read it meanwhile.
-        QStringList problems;
-        report(problems, QStringLiteral("could not index imported records: ") + status.message);
-        return false;
-    }
-    return taken > 0;
-}
-
 bool MirrorWorker::openStore(QString* error) {
     if (m_db.isOpen())
         return true;
@@ -153,8 +124,12 @@ bool MirrorWorker::openStore(QString* error) {
         status = m_db.run(QByteArrayLiteral("PRAGMA synchronous=NORMAL"));
     if (status.ok())
         status = MirrorJournal::ensureSchema(m_db, m_model);
-    // Imports write many records at once: they are indexed afterwards, a batch at a time.
-    m_db.setIndexingDeferred(true);
+    // Imports write many records at once: the store's indexer takes them in afterwards.
+    for (const QByteArray& statement : m_model.deferredIndexing.setUp) {
+        if (status.ok())
+            status = m_db.run(statement);
+    }
+    m_db.setIndexingDeferred(!m_model.deferredIndexing.isEmpty());
     if (!status.ok()) {
         *error = QStringLiteral("The store could not be opened for syncing: ") + status.message;
         m_db.close();
@@ -327,8 +302,6 @@ void MirrorWorker::importPass() {
     Q_EMIT watchPaths(watched);
     if (!rows.isEmpty())
         Q_EMIT storeChanged(rows);
-    // Also what an earlier run left queued (a crash, a quit in the middle).
-    m_indexingPending = true;
     post(MirrorEvent::importing, started,
          problems.isEmpty() ? std::nullopt : std::optional<QString>(problems.constFirst()));
 }

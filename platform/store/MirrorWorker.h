@@ -39,8 +39,6 @@ private:
     bool setUp();
     void importPass();
     void exportPass();
-    // Indexes one batch of the records that imports queued; false when none is left (or it failed).
-    bool indexBatch();
     void compactPass();
     bool compact(const QString& ownFolder, QString* error);
     void importDevice(const QString& deviceFolder, const QString& device, QList<StoreRowChange>& rows,
@@ -57,7 +55,6 @@ private:
     bool m_importPending = false;
     bool m_exportPending = false;
     bool m_drainQueued = false;
-    bool m_indexingPending = false;
     bool m_compactPending = false;
     Compaction m_compaction;
     QSet<QString> m_reported; // console lines already printed

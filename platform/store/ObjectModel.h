@@ -51,10 +51,17 @@ struct ObjectModel {
     int version = 1; // kept in the file's user_version
     QList<const EntityDescription*> entities;
     QList<MigrationStep> migrations;
-    // Index work left by a connection that deferred it (SqliteDatabase::setIndexingDeferred), one
-    // bounded batch per run of these statements in one transaction; the last one's changes() is 0
-    // once nothing is left.
-    QByteArrayList deferredIndexing;
+    // Index work that connections defer (SqliteDatabase::setIndexingDeferred) to a worker. Empty:
+    // every connection indexes inside its own writes.
+    struct DeferredIndexing {
+        // Run by each deferring connection once it is open (temporary triggers, tables it needs).
+        QByteArrayList setUp;
+        // One bounded batch of the deferred work, run in one transaction.
+        QByteArrayList batch;
+        // One row of one value: non-zero while deferred work is left.
+        QByteArray pending;
+        bool isEmpty() const { return batch.isEmpty(); }
+    } deferredIndexing;
 
     const EntityDescription* entity(const QString& entityName) const;
 };

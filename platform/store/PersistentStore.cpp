@@ -1,5 +1,6 @@
 #include "PersistentStore.h"
 
+#include "DeferredIndexer.h"
 #include "ManagedObject.h"
 #include "WalCheckpointer.h"
 
@@ -110,7 +111,8 @@ PersistentStore::PersistentStore(const ObjectModel& model, QString path) : m_mod
 }
 
 PersistentStore::~PersistentStore() {
-    // The worker's connection closes first, so the store's is the last and copies back the rest.
+    // The workers' connections close first, so the store's is the last and copies back the rest.
+    m_indexer.reset();
     m_checkpointer.reset();
     m_db.close();
 }
@@ -131,6 +133,7 @@ std::optional<StoreError> PersistentStore::load() {
         return error;
     };
 
+    m_indexer.reset();
     m_checkpointer.reset();
     SqlStatus status = m_db.open(m_path);
     if (!status.ok())
@@ -184,7 +187,29 @@ std::optional<StoreError> PersistentStore::load() {
     if (!status.ok())
         return fail(StoreError::Code::cannotOpen, QStringLiteral("The store file could not be opened."), status);
     m_checkpointer = std::make_unique<WalCheckpointer>(m_path);
+    startDeferredIndexing();
     return std::nullopt;
+}
+
+void PersistentStore::startDeferredIndexing() {
+    const ObjectModel::DeferredIndexing& work = m_model.deferredIndexing;
+    if (work.isEmpty())
+        return;
+    SqlStatus status;
+    for (const QByteArray& statement : work.setUp) {
+        if (status.ok())
+            status = m_db.run(statement);
+    }
+    // Without its set-up the connection indexes inside its own saves, as before; the worker still
+    // does what other connections defer.
+    m_db.setIndexingDeferred(status.ok());
+    m_indexer = std::make_unique<DeferredIndexer>(m_path, work);
+    m_indexer->request(); // whatever an earlier run left
+}
+
+void PersistentStore::requestIndexing() {
+    if (m_indexer)
+        m_indexer->request();
 }
 
 bool PersistentStore::schemaIsCurrent(int storedVersion, SqlStatus& status) {
@@ -336,6 +361,8 @@ std::optional<StoreError> PersistentStore::save(const QList<const ManagedObject*
                           {{QStringLiteral("path"), m_path}});
     QList<qint64> keys;
     keys.reserve(inserted.size());
+    if (m_indexer)
+        m_indexer->noteWrite();
     SqlStatus status = m_db.run(Sql::begin);
     for (const ManagedObject* object : inserted) {
         if (!status.ok())
@@ -379,6 +406,8 @@ std::optional<StoreError> PersistentStore::save(const QList<const ManagedObject*
                        status);
     }
     newKeys = std::move(keys);
+    if (m_indexer && m_db.isIndexingDeferred())
+        m_indexer->request();
     if (m_checkpointer && m_db.walFrames() >= catchUpFrames)
         m_db.run(Sql::checkpointPassive); // the save is done either way; what is not copied stays in the log
     else if (m_checkpointer && m_db.walFrames() >= checkpointFrames)

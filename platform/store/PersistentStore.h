@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class DeferredIndexer;
 class ManagedObject;
 class WalCheckpointer;
 
@@ -20,6 +21,10 @@ class WalCheckpointer;
 // Once the log has grown past a threshold, a save hands the checkpoint to a worker thread with
 // its own connection (a quick run of saves that outpaces it copies the last few frames itself);
 // the worker is finished before the store's connection closes.
+//
+// Where the model defers its index work, the store's connection defers it too (its saves only
+// queue it, in their own transaction) and a worker with its own connection does it soon after,
+// off the saving thread; work left by an earlier run is done after load.
 class PersistentStore {
 public:
     PersistentStore(const ObjectModel& model, QString path);
@@ -55,6 +60,11 @@ public:
     // The store's own connection, for set-up on the GUI thread; null while not loaded.
     SqliteDatabase* database() { return isLoaded() ? &m_db : nullptr; }
 
+    // Another connection deferred index work (an import): the worker does it soon.
+    void requestIndexing();
+    // The worker of the deferred index work; null unless loaded with a model that defers it.
+    DeferredIndexer* indexer() { return m_indexer.get(); }
+
 private:
     struct EntitySql {
         QByteArray insert;
@@ -63,6 +73,7 @@ private:
     };
 
     std::optional<StoreError> upgradeSchema(int storedVersion);
+    void startDeferredIndexing();
     bool schemaIsCurrent(int storedVersion, SqlStatus& status);
     SqlStatus createOrCompleteTable(const EntityDescription& entity);
     QVariantList storedValues(const ManagedObject& object) const;
@@ -74,6 +85,7 @@ private:
     QString m_path;
     SqliteDatabase m_db;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // only while loaded
+    std::unique_ptr<DeferredIndexer> m_indexer;      // only while loaded
     QHash<const EntityDescription*, EntitySql> m_sql;
     SaveJournal m_journal;
 };

@@ -60,6 +60,7 @@ public:
     // While set, triggers that ask indexing_deferred() in SQL queue their index work instead of
     // doing it (a large import indexes its rows afterwards, a batch at a time).
     void setIndexingDeferred(bool deferred) { m_indexingDeferred = deferred; }
+    bool isIndexingDeferred() const { return m_indexingDeferred; }
 
     // For a connection in WAL mode whose log another connection checkpoints: SQLite no longer
     // checkpoints inside this connection's commits, and walFrames() tells how many frames the log

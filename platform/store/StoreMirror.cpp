@@ -1,5 +1,6 @@
 #include "StoreMirror.h"
 
+#include "MirrorEvent.h"
 #include "MirrorWorker.h"
 #include "PersistentContainer.h"
 #include "UserDefaults.h"
@@ -47,6 +48,11 @@ StoreMirror::StoreMirror(PersistentContainer& container, QString device, QObject
     });
     connect(m_worker, &MirrorWorker::watchPaths, this, &StoreMirror::watch);
     connect(m_worker, &MirrorWorker::passFinished, this, &StoreMirror::passFinished);
+    // An import queues what it wrote for the search index.
+    connect(m_worker, &MirrorWorker::passFinished, this, [this](int type) {
+        if (PersistentStore* store = m_container.persistentStore(); store && type == MirrorEvent::importing)
+            store->requestIndexing();
+    });
     m_thread.setObjectName(QStringLiteral("StoreMirror"));
     m_thread.start(QThread::LowPriority);
 

@@ -1,9 +1,12 @@
 // A process saving answers is killed with SIGKILL at random moments, again and again, on one store.
 // Every answer it reported saved must then be in the store byte for byte, no record may hold
-// anything but its own answer, and SQLite must find the file intact.
+// anything but its own answer, and SQLite must find the file intact. The search index work left
+// undone by the kills is done after the next open, and the index then holds every record exactly.
 
 #include "CrashAnswers.h"
+#include "DeferredIndexer.h"
 #include "KilledChild.h"
+#include "MirrorTestSupport.h"
 #include "PNContent.h"
 #include "PersistenceController.h"
 #include "TempDir.h"
@@ -13,7 +16,6 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -22,32 +24,16 @@ int rounds() {
     return fromEnvironment > 0 ? fromEnvironment : 15;
 }
 
-QString integrityCheck(const QString& path) {
-    sqlite3* db = nullptr;
-    QString result;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        }
-        sqlite3_finalize(statement);
-    } else {
-        result = QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    sqlite3_close(db);
-    return result;
-}
-
 struct Round {
     QList<qint64> saved;
     bool killedWhileSaving = false;
 };
 
 // Runs the child from `first`, kills it once it has been saving for `lifetimeMs`.
-Round runAndKill(const QString& store, qint64 first, int lifetimeMs) {
-    const KilledChild child =
-        KilledChild::run(QStringLiteral(PENMORIA_CRASH_CHILD), {store, QString::number(first)}, lifetimeMs);
+Round runAndKill(const QString& store, qint64 first, int lifetimeMs, bool eagerIndex) {
+    const KilledChild child = KilledChild::run(
+        QStringLiteral(PENMORIA_CRASH_CHILD),
+        {store, QString::number(first), eagerIndex ? QStringLiteral("eager") : QStringLiteral("later")}, lifetimeMs);
     return Round{child.numbers("saved"), child.killed};
 }
 
@@ -59,7 +45,7 @@ TEST(StoreCrash, AnswersReportedSavedSurviveSigkill) {
     for (int round = 0; round < rounds(); ++round) {
         // Mostly early kills, where a save is likeliest to be cut, some later ones after checkpoints.
         const int lifetime = int(QRandomGenerator::global()->bounded(round % 5 == 0 ? 400 : 60));
-        const Round result = runAndKill(store, next, lifetime);
+        const Round result = runAndKill(store, next, lifetime, round % 2 == 1);
         ASSERT_TRUE(result.killedWhileSaving) << "the child stopped by itself in round " << round;
         for (qint64 index : result.saved)
             saved.insert(index);
@@ -92,6 +78,9 @@ TEST(StoreCrash, AnswersReportedSavedSurviveSigkill) {
             ++missing;
     }
     EXPECT_EQ(missing, 0) << "of " << saved.size() << " answers reported saved";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.container().persistentStore()->indexer()->isIdle(); }, 60000));
+    EXPECT_EQ(indexWorkLeft(store), 0);
+    EXPECT_EQ(searchIndexFaults(store), QStringList());
     std::printf("%lld answers reported saved across %d kills; %lld records in the store\n",
                 static_cast<long long>(saved.size()), rounds(), static_cast<long long>(stored.size()));
 }

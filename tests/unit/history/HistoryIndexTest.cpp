@@ -30,6 +30,7 @@ TEST(HistoryIndex, OlderStoreIsIndexedOnceWhenOpened) {
         model.setSearchText(QStringLiteral("été p"));
         ASSERT_TRUE(settle(model));
         EXPECT_EQ(listedTitles(model), QStringList{QStringLiteral("Old ÉTÉ prompt")});
+        EXPECT_TRUE(indexedForSearch(controller));
     }
     EXPECT_EQ(StoreFiles::sql(path, QStringLiteral("PRAGMA user_version")),
               QString::number(PersistenceController::managedObjectModel().version));
@@ -61,16 +62,19 @@ TEST(HistoryIndex, FollowsInsertsUpdatesAndDeletes) {
     HistoryStore store;
     const PNContentPtr record = store.add({QStringLiteral("Alpha"), QStringLiteral("İNDEX")});
     store.save();
+    ASSERT_TRUE(store.indexed());
     EXPECT_EQ(indexHits(store.path, QStringLiteral("alp")), QStringLiteral("1"));
     EXPECT_EQ(indexHits(store.path, QStringLiteral("i̇n")), QStringLiteral("1"));
 
     record->setPrompt(QStringLiteral("Omega"));
     store.save();
+    ASSERT_TRUE(store.indexed());
     EXPECT_EQ(indexHits(store.path, QStringLiteral("alp")), QStringLiteral("0"));
     EXPECT_EQ(indexHits(store.path, QStringLiteral("ome")), QStringLiteral("1"));
 
     store.context().deleteObject(record);
     store.save();
+    ASSERT_TRUE(store.indexed());
     EXPECT_EQ(indexHits(store.path, QStringLiteral("ome")), QStringLiteral("0"));
     EXPECT_EQ(indexHits(store.path, QStringLiteral("i̇n")), QStringLiteral("0"));
 }

@@ -275,6 +275,7 @@ TEST(HistorySearch, IndexNarrowsShortSearchesToTheRecordsThatHoldThem) {
     for (int i = 0; i < 60; ++i)
         added << store.add({QStringLiteral("Later %1").arg(i), QStringLiteral("Answer")});
     store.save();
+    ASSERT_TRUE(store.indexed()); // else every record is a candidate
     HistoryListModel model(store.context(), store.path);
     ASSERT_TRUE(settle(model));
     HistoryKeys keys;

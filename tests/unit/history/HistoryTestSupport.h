@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeferredIndexer.h"
 #include "HistoryListModel.h"
 #include "PNContent.h"
 #include "PersistenceController.h"
@@ -10,6 +11,11 @@
 #include <gtest/gtest.h>
 
 // A store in a temp dir with the records a test gives, oldest first.
+inline bool indexedForSearch(PersistenceController& controller) {
+    DeferredIndexer* indexer = controller.container().persistentStore()->indexer();
+    return indexer && QTest::qWaitFor([&] { return indexer->isIdle(); }, 10000);
+}
+
 struct HistoryStore {
     struct Record {
         std::optional<QString> prompt;
@@ -38,6 +44,8 @@ struct HistoryStore {
         const auto error = context().save();
         EXPECT_FALSE(error.has_value()) << (error ? error->description().toStdString() : std::string());
     }
+    // Waits until the store's worker has brought the search index up to date with every save.
+    bool indexed() { return indexedForSearch(controller); }
 };
 
 // Waits until the list has settled: the store read and, for a search, every candidate walked.

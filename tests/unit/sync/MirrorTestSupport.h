@@ -125,8 +125,9 @@ inline QString integrityCheck(const QString& path) {
 }
 
 // How the chats' search index differs from the records: trigram entries missing or left over for a
-// record that is not queued, entries for a queued one, queued records that are gone. Each fault is
-// one line; none when the index holds exactly what a fresh index of the unqueued records would.
+// record that is not queued, entries for a queued one, queued records that are gone, removals still
+// to do for records that are there. Each fault is one line; none when the index holds exactly what a
+// fresh index of the unqueued records and of the removals still to do would.
 inline QStringList searchIndexFaults(const QString& path) {
     SqliteDatabase db;
     if (!db.open(path, SqliteDatabase::OpenMode::existingOnly).ok())
@@ -141,6 +142,7 @@ inline QStringList searchIndexFaults(const QString& path) {
         "tokenize='trigram case_sensitive 1')");
     run("INSERT INTO temp.fresh (rowid, prompt, response) SELECT pk, unicode_lower(prompt) || char(1, 1), "
         "unicode_lower(response) || char(1, 1) FROM PNContent WHERE pk NOT IN (SELECT pk FROM PNContent_search_queue)");
+    run("INSERT INTO temp.fresh (rowid, prompt, response) SELECT pk, prompt, response FROM PNContent_search_removed");
     run("CREATE VIRTUAL TABLE temp.stored_terms USING fts5vocab(main, PNContent_search, instance)");
     run("CREATE VIRTUAL TABLE temp.fresh_terms USING fts5vocab(temp, fresh, instance)");
     const auto list = [&](const QByteArray& sql, const QString& what) {
@@ -157,6 +159,8 @@ inline QStringList searchIndexFaults(const QString& path) {
          QStringLiteral("left over \"%1\" of record %2"));
     list("SELECT 'queued', pk FROM PNContent_search_queue WHERE pk NOT IN (SELECT pk FROM PNContent)",
          QStringLiteral("%1 record %2 is gone"));
+    list("SELECT 'removed', pk FROM PNContent_search_removed WHERE pk IN (SELECT pk FROM PNContent)",
+         QStringLiteral("%1 record %2 is there"));
     return faults;
 }
 
@@ -166,5 +170,16 @@ inline qint64 queuedForIndex(const QString& path) {
     if (db.open(path, SqliteDatabase::OpenMode::existingOnly).ok())
         db.run(QByteArrayLiteral("SELECT count(*) FROM PNContent_search_queue"), {},
                [&](const SqlRow& row) { count = row.integer(0); });
+    return count;
+}
+
+// Index work queued or removed and not yet done; -1 when the store cannot be read.
+inline qint64 indexWorkLeft(const QString& path) {
+    SqliteDatabase db;
+    qint64 count = -1;
+    if (db.open(path, SqliteDatabase::OpenMode::existingOnly).ok())
+        db.run(QByteArrayLiteral("SELECT (SELECT count(*) FROM PNContent_search_queue) + "
+                                 "(SELECT count(*) FROM PNContent_search_removed)"),
+               {}, [&](const SqlRow& row) { count = row.integer(0); });
     return count;
 }

@@ -1,6 +1,7 @@
 // Records written by a connection that defers its indexing (the mirror's imports) wait in a queue:
 // a search finds them meanwhile, the catch-up indexes them later, and edits and deletions in
 // between keep the index exact.
+#include "DeferredIndexer.h"
 #include "HistoryListModel.h"
 #include "MirrorTestSupport.h"
 #include "QtPrinters.h"
@@ -44,6 +45,7 @@ TEST(SearchQueue, queuedRecordsAreFoundAndIndexedLaterWithTheirEdits) {
     };
     chat(QStringLiteral("Local alpha"), QStringLiteral("first local answer"));
     chat(QStringLiteral("Local beta"), QStringLiteral("second local answer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return indexWorkLeft(path) == 0; }, 10000)); // by the store's worker
 
     SqliteDatabase importer, local;
     ASSERT_TRUE(importer.open(path).ok());
@@ -82,16 +84,78 @@ TEST(SearchQueue, queuedRecordsAreFoundAndIndexedLaterWithTheirEdits) {
         EXPECT_EQ(searched(history, text), titles) << "queued, searching " << qPrintable(text);
 
     // The catch-up, a batch at a time until the queue is empty.
-    const QByteArrayList& catchUp = PersistenceController::managedObjectModel().deferredIndexing;
+    const ObjectModel::DeferredIndexing& catchUp = PersistenceController::managedObjectModel().deferredIndexing;
     ASSERT_FALSE(catchUp.isEmpty());
-    qint64 taken = 0;
-    do {
-        for (const QByteArray& statement : catchUp)
+    for (bool left = true; left;) {
+        for (const QByteArray& statement : catchUp.batch)
             ASSERT_TRUE(importer.run(statement).ok()) << statement.constData();
-        taken = importer.changes();
-    } while (taken > 0);
+        ASSERT_TRUE(importer.run(catchUp.pending, {}, [&](const SqlRow& row) { left = row.integer(0) != 0; }).ok());
+    }
     EXPECT_EQ(queuedForIndex(path), 0);
     EXPECT_EQ(searchIndexFaults(path), QStringList());
+    for (const auto& [text, titles] : searches)
+        EXPECT_EQ(searched(history, text), titles) << "indexed, searching " << qPrintable(text);
+}
+
+// The app's own saves and deletions queue their index work too, with no sync folder: the store's
+// worker does it after a quiet moment, and what a run leaves undone is done after the next open.
+TEST(SearchQueue, savesOfTheAppAreIndexedByTheStoreWorkerEvenAfterAnEarlyExit) {
+    TestSandbox sandbox;
+    const QString path = sandbox.filePath(QStringLiteral("Penmoria.sqlite"));
+    const QList<std::pair<QString, QStringList>> searches{
+        {QStringLiteral("kept"), {QStringLiteral("Kept alpha"), QStringLiteral("Kept gamma renamed")}},
+        {QStringLiteral("ga"), {QStringLiteral("Kept gamma renamed")}},
+        {QStringLiteral("answer of beta"), {}},
+        {QStringLiteral("answer of delta"), {}},
+        {QStringLiteral("old words"), {}},
+        {QStringLiteral("new words"), {QStringLiteral("Kept gamma renamed")}},
+        {QStringLiteral("über"), {QStringLiteral("Kept alpha")}},
+    };
+    {
+        PersistenceController controller(path, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        DeferredIndexer* indexer = controller.container().persistentStore()->indexer();
+        ASSERT_NE(indexer, nullptr);
+        ObjectContext& context = controller.viewContext();
+        int created = 0;
+        const auto chat = [&](const QString& prompt, const QString& response) {
+            auto record = context.insert<PNContent>();
+            record->setId(QUuid::createUuid());
+            record->setPrompt(prompt);
+            record->setResponse(response);
+            record->setCreatedAt(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + ++created));
+            EXPECT_FALSE(context.save());
+            return record;
+        };
+        chat(QStringLiteral("Kept alpha"), QStringLiteral("ÜBER answer of alpha"));
+        auto beta = chat(QStringLiteral("Gone beta"), QStringLiteral("answer of beta"));
+        auto gamma = chat(QStringLiteral("Kept gamma"), QStringLiteral("old words"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return indexWorkLeft(path) == 0; }, 10000));
+        // From here on the worker waits: deletion of an indexed record, a record queued and
+        // deleted, an edit of an indexed one.
+        indexer->setQuietPeriod(std::chrono::hours(1));
+        context.deleteObject(beta);
+        auto delta = chat(QStringLiteral("Gone delta"), QStringLiteral("answer of delta"));
+        context.deleteObject(delta);
+        gamma->setPrompt(QStringLiteral("Kept gamma renamed"));
+        gamma->setResponse(QStringLiteral("new words"));
+        ASSERT_FALSE(context.save());
+        EXPECT_EQ(queuedForIndex(path), 1);
+        EXPECT_EQ(indexWorkLeft(path), 2);
+        EXPECT_EQ(searchIndexFaults(path), QStringList());
+
+        HistoryListModel history(context, path);
+        history.setRecordsBeforeIndex(0);
+        for (const auto& [text, titles] : searches)
+            EXPECT_EQ(searched(history, text), titles) << "queued, searching " << qPrintable(text);
+        // Quitting now leaves the work in the store.
+    }
+    EXPECT_EQ(indexWorkLeft(path), 2);
+
+    PersistenceController reopened(path, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indexWorkLeft(path) == 0; }, 10000));
+    EXPECT_EQ(searchIndexFaults(path), QStringList());
+    HistoryListModel history(reopened.viewContext(), path);
+    history.setRecordsBeforeIndex(0);
     for (const auto& [text, titles] : searches)
         EXPECT_EQ(searched(history, text), titles) << "indexed, searching " << qPrintable(text);
 }

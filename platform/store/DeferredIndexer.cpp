@@ -1,0 +1,109 @@
+#include "DeferredIndexer.h"
+
+#include "Console.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+namespace Sql {
+const QByteArray busyTimeout = QByteArrayLiteral("PRAGMA busy_timeout=5000");
+// A batch lost to a power cut leaves its work queued, as before it: no wait for the disk.
+const QByteArray synchronousNormal = QByteArrayLiteral("PRAGMA synchronous=NORMAL");
+const QByteArray begin = QByteArrayLiteral("BEGIN IMMEDIATE");
+const QByteArray commit = QByteArrayLiteral("COMMIT");
+const QByteArray rollback = QByteArrayLiteral("ROLLBACK");
+} // namespace Sql
+
+qint64 nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+DeferredIndexer::DeferredIndexer(QString path, ObjectModel::DeferredIndexing work)
+    : m_path(std::move(path)), m_work(std::move(work)) {
+    // One thread: one batch at a time, and the connection is never used by two at once.
+    m_pool.setMaxThreadCount(1);
+}
+
+DeferredIndexer::~DeferredIndexer() { finish(); }
+
+void DeferredIndexer::noteWrite() { m_lastWrite.store(nowMs()); }
+
+void DeferredIndexer::request() {
+    if (m_finished.load())
+        return;
+    m_requested.store(true);
+    if (!m_running.exchange(true))
+        m_pool.start([this] { run(); });
+}
+
+void DeferredIndexer::finish() {
+    m_finished.store(true);
+    m_pool.waitForDone();
+    m_db.close();
+}
+
+void DeferredIndexer::run() {
+    for (;;) {
+        m_requested.store(false);
+        while (waitForQuiet() && batch()) {
+        }
+        m_running.store(false);
+        // A request made after the last batch looked at the work goes on here (or in its own run).
+        if (m_finished.load() || !m_requested.load() || m_running.exchange(true))
+            return;
+    }
+}
+
+bool DeferredIndexer::waitForQuiet() {
+    for (;;) {
+        if (m_finished.load())
+            return false;
+        const qint64 left = m_lastWrite.load() + m_quietPeriod.load() - nowMs();
+        if (left <= 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(left, 50)));
+    }
+}
+
+bool DeferredIndexer::openConnection() {
+    // Never creates the file: a store file removed meanwhile stays removed.
+    SqlStatus status = m_db.open(m_path, SqliteDatabase::OpenMode::existingOnly);
+    if (status.ok())
+        status = m_db.run(Sql::busyTimeout);
+    if (status.ok())
+        status = m_db.run(Sql::synchronousNormal);
+    if (!status.ok())
+        m_db.close();
+    return status.ok();
+}
+
+bool DeferredIndexer::batch() {
+    if (!m_db.isOpen() && !openConnection())
+        return false;
+    bool left = false;
+    const auto readLeft = [&](const SqlRow& row) { left = row.integer(0) != 0; };
+    // Read first, so that a store with nothing deferred is never written.
+    SqlStatus status = m_db.run(m_work.pending, {}, readLeft);
+    if (!status.ok() || !left)
+        return false;
+    status = m_db.run(Sql::begin);
+    for (const QByteArray& statement : std::as_const(m_work.batch)) {
+        if (status.ok())
+            status = m_db.run(statement);
+    }
+    if (status.ok())
+        status = m_db.run(m_work.pending, {}, readLeft);
+    if (status.ok())
+        status = m_db.run(Sql::commit);
+    if (status.ok())
+        return left;
+    if (m_db.inTransaction())
+        m_db.run(Sql::rollback);
+    // The work stays deferred, and searches read it as it is; the next request tries again.
+    if (!std::exchange(m_reported, true))
+        Console::print(QStringLiteral("The search index could not take in saved changes: ") + status.message);
+    return false;
+}
