@@ -13,7 +13,7 @@ MarkdownBlockFrame {
     spaceBelow: 16
     spaceDroppedWhenLast: 0
     contentHeight: background.height
-    firstBaseline: edit.y + edit.font.pixelSize
+    firstBaseline: edit.y + edit.firstBaseline
 
     Rectangle {
         id: background
@@ -23,7 +23,7 @@ MarkdownBlockFrame {
         radius: 8
         color: block.view.codeBackground
 
-        MarkdownTextEdit {
+        MarkdownBlockText {
             id: edit
             objectName: "blockText"
             view: block.view
@@ -31,6 +31,7 @@ MarkdownBlockFrame {
             y: 10
             width: parent.width - 2 * x
             text: block.richText
+            color: block.view.textColor
             font.family: block.view.monospaceFamily
             font.pixelSize: block.view.codePixelSize
             font.weight: Font.Normal

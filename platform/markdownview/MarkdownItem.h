@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -44,6 +45,9 @@ class MarkdownItem : public QQuickItem {
     Q_PROPERTY(QColor selectionColor READ selectionColor WRITE setSelectionColor NOTIFY selectionColorChanged)
     // Code is set at 0.85 em.
     Q_PROPERTY(qreal codePixelSize READ codePixelSize NOTIFY fontChanged)
+    // What a block shows over itself while the user selects its text: a TextEdit with a required
+    // `block` property (a MarkdownBlockText) it binds to.
+    Q_PROPERTY(QQmlComponent* selectableText READ selectableText WRITE setSelectableText NOTIFY selectableTextChanged)
     // How many times the blocks were rebuilt (benchmarks and tests read it).
     Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY rebuilt)
 public:
@@ -96,6 +100,11 @@ public:
     }
     qreal codePixelSize() const { return m_font.pixelSize() * 0.85; }
 
+    QQmlComponent* selectableText() const { return m_selectableText; }
+    void setSelectableText(QQmlComponent* component) {
+        setAppearance(m_selectableText, QPointer<QQmlComponent>(component), &MarkdownItem::selectableTextChanged);
+    }
+
     int rebuildCount() const { return m_rebuildCount; }
 
 Q_SIGNALS:
@@ -110,6 +119,7 @@ Q_SIGNALS:
     void secondaryColorChanged();
     void codeBackgroundChanged();
     void selectionColorChanged();
+    void selectableTextChanged();
     void rebuilt();
 
 protected:
@@ -161,6 +171,7 @@ private:
     QString m_monospaceFamily{QStringLiteral("monospace")};
     QColor m_secondaryColor{QColor::fromRgbF(0.5f, 0.5f, 0.5f)};
     QColor m_codeBackground{QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.12f)};
+    QPointer<QQmlComponent> m_selectableText;
     QColor m_selectionColor{QColor::fromRgbF(0.04f, 0.52f, 1.0f, 0.35f)};
     bool m_dirty = true;
     int m_rebuildCount = 0;

@@ -12,15 +12,17 @@ MarkdownBlockFrame {
 
     readonly property real headingScale: headingLevel === 1 ? 1.5 : headingLevel === 2 ? 1.3
                                                               : headingLevel === 3 ? 1.15 : 1
-    contentHeight: edit.implicitHeight
-    firstBaseline: edit.y + edit.topPadding + (edit.lineCount > 0 ? edit.font.pixelSize * 0.95 : 0)
+    contentHeight: text.implicitHeight
+    firstBaseline: text.firstBaseline
 
-    MarkdownTextEdit {
-        id: edit
+    MarkdownBlockText {
+        id: text
         objectName: "blockText"
         view: block.view
         width: parent.width
         text: block.richText
+        color: block.view.textColor
+        font.family: block.view.font.family
         font.pixelSize: block.view.font.pixelSize * block.headingScale
         font.weight: block.blockType === MarkdownBlockTypes.BlockType.heading ? Font.Bold : block.view.font.weight
     }

@@ -1,23 +1,24 @@
 import QtQuick
 import Penmoria.Markdown
 
-// Read-only rich text that can be selected and copied; links open in the browser.
+// A block's text made selectable: laid over the block while the user selects or clicks in it, with
+// the block's text, font and colour. Links open in the browser.
 TextEdit {
     id: edit
 
-    required property MarkdownItem view
+    required property MarkdownBlockText block
 
+    width: block.width
     textFormat: TextEdit.RichText
     readOnly: true
     selectByMouse: true
     persistentSelection: false
     wrapMode: TextEdit.Wrap
-    color: view.textColor
-    selectionColor: view.selectionColor
-    selectedTextColor: view.textColor
-    font.family: view.font.family
-    font.pixelSize: view.font.pixelSize
-    font.weight: view.font.weight
+    text: block.text
+    font: block.font
+    color: block.color
+    selectionColor: block.view ? block.view.selectionColor : "transparent"
+    selectedTextColor: block.color
 
     onLinkActivated: link => Qt.openUrlExternally(link)
 

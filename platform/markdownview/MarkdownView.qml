@@ -14,6 +14,9 @@ MarkdownItem {
     implicitHeight: column.implicitHeight - (lastBlock ? lastBlock.spaceDroppedWhenLast : 0)
     codeLineSpacing: codePixelSize * 0.225
     tableBorderColor: Qt.rgba(secondaryColor.r, secondaryColor.g, secondaryColor.b, 0.5)
+    selectableText: Component {
+        MarkdownTextEdit {}
+    }
 
     Connections {
         target: markdownView.blocks

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Penmoria.Markdown
+import Penmoria.TestSupport
 
 // Each kind of Markdown block is drawn by its own delegate, chosen by the block's type.
 TestCase {
@@ -17,6 +18,23 @@ TestCase {
             width: testCase.width
             monospaceFamily: "DejaVu Sans Mono"
             font.family: "DejaVu Sans"
+        }
+    }
+
+    // A view in a clipped, scrollable viewport, as in the chat: blocks far from it are culled.
+    Component {
+        id: scrolledComponent
+        Flickable {
+            property alias view: scrolledView
+            width: testCase.width
+            height: 200
+            clip: true
+            contentHeight: scrolledView.implicitHeight
+            MarkdownView {
+                id: scrolledView
+                width: parent.width
+                font.family: "DejaVu Sans"
+            }
         }
     }
 
@@ -69,5 +87,132 @@ TestCase {
         const code = findChild(rows[1], "blockText").font.pixelSize
         verify(code > 20 && code < 30, code)
         compare(findChild(rows[1], "codeBackground").color, "#20ff0000")
+    }
+
+    // The view's blocks once it has placed them.
+    function placedTexts(view, count) {
+        tryCompare(view, "count", count)
+        waitForRendering(view)
+        return blockTexts(view)
+    }
+
+    function blockTexts(view) {
+        return blocks(view).map(row => findChild(row, "blockText")).filter(text => text !== null)
+    }
+
+    // A block's drawn text gives way to a TextEdit when the user selects; both must be exactly as
+    // tall, or the chat below would jump.
+    function test_aBlockIsAsTallAsItsSelectableText_data() {
+        return [
+            { tag: "paragraph", text: "A paragraph long enough to wrap over several lines at the narrow width, with **bold**, *italic*, `code` and a [link](https://example.com)." },
+            { tag: "headings", text: "# One\n\n## Two\n\n### Three\n\n#### Four" },
+            { tag: "list", text: "- first\n- second with a rather longer text that wraps\n  1. nested\n  2. nested two\n- [ ] task\n- [x] done\n-\n" },
+            { tag: "quote", text: "> quoted words\n> > deeper, and long enough to wrap at the narrow width of the view" },
+            { tag: "table", text: "| Left | Centre | Right |\n|:--|:-:|--:|\n| a | **b** | c that is long enough to wrap in its cell |\n| 1 | 2 | 3 |" },
+            { tag: "code", text: "```cpp\nint main() {\n\n    return 0; // a comment long enough to wrap at the narrow width of the view\n}\n\n```" },
+            { tag: "cjk", text: "日本語の文章は単語の間に空白がありませんが、行はどこでも折り返せます。中文段落也一样。한국어 문장도 있습니다." },
+            { tag: "emoji", text: "Emoji 😀🎉👩‍👩‍👧‍👦 and flags 🇫🇷🇯🇵 between words, 🧪 repeated 🧪🧪🧪🧪🧪🧪🧪🧪🧪🧪🧪🧪" },
+            { tag: "rtl", text: "שלום עולם, זהו משפט ארוך בעברית שנשבר לכמה שורות\n\nمرحبا بالعالم، هذه جملة عربية طويلة mixed with English" },
+            { tag: "breaks", text: "line one  \nline two\\\nline three\n\n<div>raw html</div>" },
+        ]
+    }
+
+    function test_aBlockIsAsTallAsItsSelectableText(data) {
+        for (const width of [500, 160]) {
+            const view = createTemporaryObject(viewComponent, testCase, { text: data.text, width: width })
+            tryVerify(() => view.count > 0)
+            const texts = blockTexts(view)
+            verify(texts.length > 0)
+            for (let i = 0; i < texts.length; ++i) {
+                const height = texts[i].implicitHeight
+                verify(height > 0)
+                const edit = texts[i].makeSelectable()
+                verify(edit !== null)
+                compare(edit.implicitHeight, height, data.tag + " block " + i + " at " + width)
+                compare(texts[i].implicitHeight, height)
+            }
+        }
+    }
+
+    function test_draggingSelectsAndCtrlCCopies() {
+        const view = createTemporaryObject(viewComponent, testCase, { text: "Select these words\n\nAnother block" })
+        const texts = placedTexts(view, 2)
+        const first = texts[0]
+        compare(first.selectable, null)
+        TestSupport.setClipboardText("before")
+
+        mousePress(first, 1, first.height / 2)
+        mouseMove(first, first.width / 4, first.height / 2)
+        mouseMove(first, first.width - 1, first.height / 2)
+        mouseRelease(first, first.width - 1, first.height / 2)
+        verify(first.selectable !== null)
+        compare(first.selectable.selectedText, "Select these words")
+        verify(first.selectable.activeFocus)
+        keySequence(StandardKey.Copy)
+        compare(TestSupport.clipboardText(), "Select these words")
+
+        // A double click selects a word.
+        mouseDoubleClickSequence(first, 3, first.height / 2)
+        compare(first.selectable.selectedText, "Select")
+
+        // Selecting in another block lets go of the first, which draws itself again.
+        const second = texts[1]
+        mousePress(second, 1, second.height / 2)
+        mouseMove(second, second.width - 1, second.height / 2)
+        mouseRelease(second, second.width - 1, second.height / 2)
+        compare(second.selectable.selectedText, "Another block")
+        tryCompare(first, "selectable", null)
+        keySequence(StandardKey.Copy)
+        compare(TestSupport.clipboardText(), "Another block")
+    }
+
+    function test_clickingALinkOpensIt() {
+        TestSupport.clearOpenedUrls()
+        const view = createTemporaryObject(viewComponent, testCase, {
+            text: "Words then [the site](https://example.com/page) and more",
+            width: 500
+        })
+        const text = placedTexts(view, 1)[0]
+        let x = -1
+        for (let probe = 0; probe < text.width && x < 0; probe += 4)
+            if (text.linkAt(probe, text.height / 2) !== "")
+                x = probe + 2
+        verify(x > 0, "no link found")
+        compare(text.linkAt(x, text.height / 2), "https://example.com/page")
+        mouseClick(text, x, text.height / 2)
+        compare(TestSupport.openedUrls(), ["https://example.com/page"])
+        // Clicking plain words opens nothing.
+        mouseClick(text, 2, text.height / 2)
+        compare(TestSupport.openedUrls(), ["https://example.com/page"])
+    }
+
+    function test_aCulledBlockCannotKeepFocus() {
+        let markdown = ""
+        for (let i = 0; i < 40; ++i)
+            markdown += "Paragraph number " + i + " of the answer.\n\n"
+        const scrolled = createTemporaryObject(scrolledComponent, testCase, {})
+        scrolled.view.text = markdown
+        const first = placedTexts(scrolled.view, 40)[0]
+        TestSupport.setClipboardText("before")
+        mousePress(first, 1, first.height / 2)
+        mouseMove(first, first.width - 1, first.height / 2)
+        mouseRelease(first, first.width - 1, first.height / 2)
+        verify(first.selectable.activeFocus)
+
+        // Scrolled far away, the block is culled: its selection and focus go with it.
+        scrolled.contentY = scrolled.contentHeight - scrolled.height
+        tryVerify(() => !first.visible)
+        compare(first.selectable, null)
+        keySequence(StandardKey.Copy)
+        compare(TestSupport.clipboardText(), "before")
+        // Nor does Tab reach the text of any block.
+        for (let i = 0; i < 3; ++i) {
+            keyClick(Qt.Key_Tab)
+            const focused = testCase.Window.activeFocusItem
+            verify(!focused || focused.objectName !== "blockText", "a block took focus")
+        }
+        scrolled.contentY = 0
+        tryVerify(() => first.visible)
+        compare(first.selectable, null)
     }
 }
