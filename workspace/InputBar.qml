@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Penmoria.Core
 import Penmoria.Workspace
 
@@ -14,7 +15,8 @@ Item {
     readonly property bool promptFocused: promptField.activeFocus
     readonly property alias promptField: promptField
     readonly property alias submitButton: submitButton
-    readonly property alias attachMenu: attachMenu
+    // Made at its first opening, by address, so that the menus' types load only then; null before.
+    property T.Menu attachMenu: null
     readonly property real maxContentWidth: 860
 
     implicitHeight: panel.height + 20
@@ -92,30 +94,7 @@ Item {
                     objectName: "addButton"
                     title: "Add"
                     symbol: "plus"
-                    onClicked: attachMenu.popup(addButton, 0, -attachMenu.height - 6)
-
-                    ThemedMenu {
-                        id: attachMenu
-                        MenuEntry {
-                            objectName: "pasteText"
-                            text: "Paste Text"
-                            symbol: "doc.on.clipboard"
-                            onTriggered: bar.vm.pasteText()
-                        }
-                        MenuEntry {
-                            objectName: "uploadFile"
-                            text: "Upload File"
-                            symbol: "square.and.arrow.down"
-                            onTriggered: bar.commands.presentImporter()
-                        }
-                        ThemedMenuSeparator {}
-                        MenuEntry {
-                            objectName: "chooseTemplate"
-                            text: "Choose Template"
-                            symbol: "text.insert"
-                            onTriggered: bar.commands.openTemplates()
-                        }
-                    }
+                    onClicked: bar.makeAttachMenu(addButton).open()
                 }
                 BarIconButton {
                     objectName: "searchButton"
@@ -162,5 +141,15 @@ Item {
             promptField.forceActiveFocus()
         else if (promptField.activeFocus)
             bar.forceActiveFocus()
+    }
+
+    function makeAttachMenu(button: Item): T.Menu {
+        if (!attachMenu) {
+            const component = Qt.createComponent(Qt.resolvedUrl("AttachMenu.qml"))
+            attachMenu = component.createObject(button, { vm: vm, commands: commands }) as T.Menu
+            if (!attachMenu)
+                console.warn(component.errorString())
+        }
+        return attachMenu
     }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import Penmoria.Core
 import Penmoria.Workspace
 
-// The menu behind the title. While an answer is being generated it only says so; otherwise it opens
-// the templates, models and voices, picks the bubble colour and, when there is a chat, clears it.
+// The menu behind the title, made in its button at the first opening. While an answer is being
+// generated it only says so; otherwise it opens the templates, models and voices, picks the bubble
+// colour and, when there is a chat, clears it.
 ThemedMenu {
     id: menu
 
@@ -12,6 +13,10 @@ ThemedMenu {
     readonly property bool loading: vm.isLoading
     readonly property bool hasBubbles: vm.chatBubbles.count > 0
     readonly property alias bubbleColorMenu: bubbleColorMenu
+
+    // Below the button it is made in.
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height + 4 : 0
 
     MenuEntry {
         objectName: "generationInProgressLabel"

@@ -1,37 +1,42 @@
 import QtQuick
-import Penmoria.Core
+import QtQuick.Templates as T
 import Penmoria.Workspace
 
-// The "Error" and "Clear Chat" alerts, each bound both ways to the flag that presents it.
+// The "Error" and "Clear Chat" alerts, each bound both ways to the flag that presents it. Each is
+// made, by address, the first time its flag is set (the dialogs' types load only then) and opens
+// itself as made.
 Item {
     id: alerts
 
     required property PenmoriaVM vm
     required property ChatProvider provider
     required property WorkspaceCommands commands
-    readonly property alias errorAlert: errorAlert
-    readonly property alias clearChatAlert: clearChatAlert
+    // Null until made.
+    property T.Dialog errorAlert: null
+    property T.Dialog clearChatAlert: null
 
-    AlertDialog {
-        id: errorAlert
-        objectName: "errorAlert"
-        title: "Error"
-        presented: alerts.provider.fetchFailed
-        message: alerts.provider.errorMessage
-        actionText: "Try Again"
-        onDismissed: alerts.provider.fetchFailed = false
-        onAction: alerts.commands.retryGeneration()
+    Connections {
+        target: alerts.provider
+        function onFetchFailedChanged() { alerts.makePresented() }
+    }
+    Connections {
+        target: alerts.vm
+        function onClearChatAlertPresentedChanged() { alerts.makePresented() }
+    }
+    Component.onCompleted: makePresented()
+
+    function makePresented() {
+        if (provider.fetchFailed && !errorAlert)
+            errorAlert = make("ErrorAlert.qml", { provider: provider, commands: commands })
+        if (vm.clearChatAlertPresented && !clearChatAlert)
+            clearChatAlert = make("ClearChatAlert.qml", { vm: vm, commands: commands })
     }
 
-    AlertDialog {
-        id: clearChatAlert
-        objectName: "clearChatAlert"
-        title: "Clear Chat"
-        presented: alerts.vm.clearChatAlertPresented
-        message: "Are you sure you want to clear the chat?"
-        actionText: "Clear"
-        destructive: true
-        onDismissed: alerts.vm.clearChatAlertPresented = false
-        onAction: alerts.commands.clearChat()
+    function make(file: string, properties: var): T.Dialog {
+        const component = Qt.createComponent(Qt.resolvedUrl(file))
+        const made = component.createObject(alerts, properties) as T.Dialog
+        if (!made)
+            console.warn(component.errorString())
+        return made
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Penmoria.Core
 import Penmoria.Workspace
 
@@ -12,7 +13,8 @@ ToolBar {
 
     required property PenmoriaVM vm
     required property WorkspaceCommands commands
-    readonly property alias titleMenu: titleMenu
+    // Made at its first opening, by address, so that the menus' types load only then; null before.
+    property T.Menu titleMenu: null
 
     implicitHeight: 52
     background: Rectangle {
@@ -43,10 +45,10 @@ ToolBar {
             id: titleButton
             objectName: "titleButton"
             Accessible.name: "Penmoria"
-            onClicked: titleMenu.open()
+            onClicked: bar.makeTitleMenu().open()
             background: Rectangle {
                 radius: 8
-                color: titleButton.hovered || titleMenu.visible ? Colors.secondarySystemBackground : "transparent"
+                color: titleButton.hovered || (bar.titleMenu?.visible ?? false) ? Colors.secondarySystemBackground : "transparent"
             }
             contentItem: RowLayout {
                 spacing: 4
@@ -62,14 +64,6 @@ ToolBar {
                     color: Colors.secondaryLabel
                 }
             }
-
-            TitleMenu {
-                id: titleMenu
-                vm: bar.vm
-                commands: bar.commands
-                y: titleButton.height + 4
-                x: (titleButton.width - width) / 2
-            }
         }
 
         Item { Layout.fillWidth: true }
@@ -80,5 +74,15 @@ ToolBar {
             symbol: "text.bubble"
             onClicked: bar.vm.historyViewPresented = true
         }
+    }
+
+    function makeTitleMenu(): T.Menu {
+        if (!titleMenu) {
+            const component = Qt.createComponent(Qt.resolvedUrl("TitleMenu.qml"))
+            titleMenu = component.createObject(titleButton, { vm: vm, commands: commands }) as T.Menu
+            if (!titleMenu)
+                console.warn(component.errorString())
+        }
+        return titleMenu
     }
 }

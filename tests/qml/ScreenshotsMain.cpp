@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
     answered(kAnswer, QStringLiteral("Create a table comparing dogs and cats."));
     shooter.shoot(QStringLiteral("streamed-answer"));
 
-    shooter.eval(QStringLiteral("titleMenu.open()"));
+    shooter.eval(QStringLiteral("header.makeTitleMenu().open()"));
     shooter.shoot(QStringLiteral("title-menu"));
     // The colour picker, reached from the keyboard.
     shooter.eval(QStringLiteral("for (let i = 0; i < titleMenu.count; ++i) if (titleMenu.itemAt(i).subMenu === "

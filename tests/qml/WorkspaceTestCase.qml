@@ -59,13 +59,26 @@ TestCase {
     function prepareTest() {}
     function finishTest() {}
 
-    // Clicks the button that opens `menu` and waits until it is drawn open.
+    // Clicks the button that opens `menu` and waits until it is drawn open. A menu made at its first
+    // opening is given as a function that reads it after the click.
     function openMenu(button, menu) {
         if (button)
             mouseClick(button)
+        if (typeof menu === "function")
+            menu = menu()
+        verify(menu, "the menu was not made")
         tryVerify(() => menu.opened)
         waitForRendering(menu.contentItem)
         return menu
+    }
+
+    // The title menu and the input bar's "Add" menu, opened with their buttons.
+    function openTitleMenu() {
+        return openMenu(findChild(view.header, "titleButton"), () => view.titleMenu)
+    }
+
+    function openAttachMenu() {
+        return openMenu(findChild(view.inputBar, "addButton"), () => view.inputBar.attachMenu)
     }
 
     // Clicks a bubble's "Options" button; its menu is made by that first click.

@@ -85,7 +85,7 @@ WorkspaceTestCase {
     function test_pasteReplacesThePrompt() {
         typePrompt("old text")
         TestSupport.setClipboardText("pasted text")
-        const menu = openMenu(findChild(view.inputBar, "addButton"), view.inputBar.attachMenu)
+        const menu = openAttachMenu()
         mouseClick(menuEntry(menu, "pasteText"))
         tryCompare(view.model, "prompt", "pasted text")
     }

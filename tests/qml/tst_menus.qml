@@ -7,10 +7,6 @@ import Penmoria.Core
 WorkspaceTestCase {
     name: "MenusAndAlerts"
 
-    function openTitleMenu() {
-        return openMenu(findChild(view.header, "titleButton"), view.titleMenu)
-    }
-
     function test_titleMenuForms() {
         let menu = openTitleMenu()
         compare(shownEntries(menu), ["Templates", "AI Models", "Voices", "Bubble Color"])
@@ -91,8 +87,9 @@ WorkspaceTestCase {
     function test_errorAlertAndTryAgain() {
         TestSupport.enqueueStatus("", 503, "{\"error\":\"busy\"}")
         send("Write a short story with a surprise ending.")
+        // Made when the answer fails.
+        tryVerify(() => view.alerts.errorAlert && view.alerts.errorAlert.opened, 5000)
         const alert = view.alerts.errorAlert
-        tryVerify(() => alert.opened, 5000)
         compare(alert.title, "Error")
         compare(alert.message, "Our servers are having issues right now. Check the status page or try again shortly.\n\nError: {\"error\":\"busy\"}")
         compare(findChild(alert, "alertMessage").text, alert.message)
@@ -210,14 +207,14 @@ WorkspaceTestCase {
     // The attach menu is the same whether or not an answer streams, from the mouse and the keyboard.
     function test_attachMenuByKeyboardInBothStates() {
         const addButton = findChild(view.inputBar, "addButton")
-        let menu = openMenu(addButton, view.inputBar.attachMenu)
+        let menu = openMenu(addButton, () => view.inputBar.attachMenu)
         compare(keyboardReachable(menu), ["Paste Text", "Upload File", "Choose Template"])
         menu.close()
 
         TestSupport.setDefaultAnswer("slow answer in several pieces", 250)
         send("Describe a dream treehouse.")
         tryVerify(() => view.model.isLoading)
-        menu = openMenu(addButton, view.inputBar.attachMenu)
+        menu = openMenu(addButton, () => view.inputBar.attachMenu)
         compare(keyboardReachable(menu), ["Paste Text", "Upload File", "Choose Template"])
         // Walk to the top and choose "Paste Text" with Return.
         TestSupport.setClipboardText("pasted while it streams")
@@ -227,6 +224,31 @@ WorkspaceTestCase {
         tryCompare(view.model, "prompt", "pasted while it streams")
         verify(view.model.isLoading)
         waitForAnswer()
+    }
+
+    // The menus are made by the first press that opens them: from the keyboard alone, that press
+    // opens the menu with the keyboard in it, and the next keys choose an entry.
+    function test_menusMadeByTheFirstKeyPressTakeTheKeyboard() {
+        const cases = [
+            { button: findChild(view.header, "titleButton"), menu: () => view.titleMenu, downs: 2,
+              done: () => view.model.modelsViewPresented },
+            { button: findChild(view.inputBar, "addButton"), menu: () => view.inputBar.attachMenu, downs: 1,
+              done: () => view.model.prompt === "pasted by keys" },
+        ]
+        TestSupport.setClipboardText("pasted by keys")
+        for (const data of cases) {
+            compare(data.menu(), null, data.button.objectName + " has no menu before it is opened")
+            data.button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const menu = data.menu()
+            verify(menu, data.button.objectName)
+            tryVerify(() => menu.opened)
+            for (let i = 0; i < data.downs; ++i)
+                keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryVerify(data.done, 2000, data.button.objectName)
+            tryVerify(() => !menu.visible)
+        }
     }
 
     // Tab walks the toolbar in order and goes on into the example cards; a click on a toolbar button
@@ -245,8 +267,8 @@ WorkspaceTestCase {
         keyClick(Qt.Key_Backtab)
         compare(view.Window.activeFocusItem, history)
 
-        for (const data of [{ button: settings, sheet: view.sheets.settingsSheet },
-                            { button: history, sheet: view.sheets.historySheet }]) {
+        for (const data of [{ button: settings, sheet: () => view.sheets.settingsSheet },
+                            { button: history, sheet: () => view.sheets.historySheet }]) {
             view.setPromptFocused(true)
             tryVerify(() => view.isPromptFocused)
             // Pressed, the button has not taken the keyboard from the field.
@@ -254,9 +276,10 @@ WorkspaceTestCase {
             verify(view.isPromptFocused)
             mouseRelease(data.button)
             verify(!data.button.activeFocus)
-            tryVerify(() => data.sheet.opened)
+            const sheet = data.sheet()
+            tryVerify(() => sheet.opened)
             keyClick(Qt.Key_Escape)
-            tryVerify(() => !data.sheet.visible)
+            tryVerify(() => !sheet.visible)
             tryVerify(() => view.isPromptFocused)
         }
         compare(TestSupport.selectionHaptics(), 0)

@@ -18,7 +18,7 @@ WorkspaceTestCase {
 
     // Opens the picker from the title menu and waits until its screen is up.
     function openPicker() {
-        const menu = openMenu(findChild(view.header, "titleButton"), view.titleMenu)
+        const menu = openTitleMenu()
         mouseClick(menuEntry(menu, "titleModels"))
         const sheet = view.sheets.modelsSheet
         tryVerify(() => sheet.opened && sheet.screen !== null && !view.titleMenu.visible)

@@ -129,8 +129,8 @@ WorkspaceTestCase {
 
     function test_firstLaunchToAnAnswer() {
         // The first-run pager, page by page.
+        tryVerify(() => view.sheets.onboardingCover?.opened && view.sheets.onboardingCover.screen !== null, 3000)
         const cover = view.sheets.onboardingCover
-        tryVerify(() => cover.opened && cover.screen !== null, 3000)
         const pager = cover.screen as OnboardingView
         verify(!view.isPromptFocused)
         for (let page = 0; page < 6; ++page) {

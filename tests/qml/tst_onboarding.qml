@@ -29,7 +29,7 @@ WorkspaceTestCase {
     }
 
     function waitForPager() {
-        tryVerify(() => cover().opened && cover().screen !== null, 3000)
+        tryVerify(() => cover() !== null && cover().opened && cover().screen !== null, 3000)
         wait(20)
         return cover().screen as OnboardingView
     }
@@ -150,7 +150,7 @@ WorkspaceTestCase {
         createView()
         wait(500)
         verify(!view.model.onboardingViewPresented)
-        verify(!view.sheets.onboardingCover.visible)
+        verify(!view.sheets.onboardingCover?.visible)
         verify(view.isPromptFocused)
     }
 

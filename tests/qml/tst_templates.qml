@@ -18,8 +18,9 @@ WorkspaceTestCase {
         return view.sheets.templatesSheet
     }
 
+    // Null until the sheet, made ahead once the window has drawn, has made its picker.
     function templateView() {
-        return view.sheets.templateView
+        return sheet() ? sheet().templateView : null
     }
 
     function pickerPage() {
@@ -149,9 +150,9 @@ WorkspaceTestCase {
     function test_opensFromItsThreeButtons() {
         const openers = [
             () => mouseClick(findChild(view.inputBar, "templatesButton")),
-            () => mouseClick(menuEntry(openMenu(findChild(view.inputBar, "addButton"), view.inputBar.attachMenu),
+            () => mouseClick(menuEntry(openAttachMenu(),
                                        "chooseTemplate")),
-            () => mouseClick(menuEntry(openMenu(findChild(view.header, "titleButton"), view.titleMenu),
+            () => mouseClick(menuEntry(openTitleMenu(),
                                        "titleTemplates")),
         ]
         for (let i = 0; i < openers.length; ++i) {

@@ -39,7 +39,7 @@ WorkspaceTestCase {
 
     // Opens the picker from the title menu and waits until its voices are listed.
     function openPicker() {
-        const menu = openMenu(findChild(view.header, "titleButton"), view.titleMenu)
+        const menu = openTitleMenu()
         mouseClick(menuEntry(menu, "titleVoices"))
         tryVerify(() => sheet().opened && sheet().screen !== null && !view.titleMenu.visible)
         const screen = sheet().screen as VoicesView
@@ -204,7 +204,7 @@ WorkspaceTestCase {
 
     function test_slowEngineShowsTheLoadingIndicator() {
         TestSupport.setVoiceListingDelay(600)
-        const menu = openMenu(findChild(view.header, "titleButton"), view.titleMenu)
+        const menu = openTitleMenu()
         mouseClick(menuEntry(menu, "titleVoices"))
         tryVerify(() => sheet().opened && sheet().screen !== null)
         const screen = sheet().screen as VoicesView
