@@ -60,6 +60,10 @@ ListView {
 
         // A row scrolled out of sight is kept for another: nothing of this one may stay open.
         ListView.onPooled: bubble.closePopups()
+        // The list places the row by the height it has when made or reused: a height still waiting
+        // for the next frame's layout made it fill the view with far too many rows.
+        Component.onCompleted: bubble.layOutNow()
+        ListView.onReused: bubble.layOutNow()
     }
     // qmllint enable unqualified
 

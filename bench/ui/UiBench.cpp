@@ -349,6 +349,11 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     while (g_swaps.empty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double openMs = double(g_swaps.front() - open0) / 1e6;
+    // Rows the list made (shown or pooled): a screenful and its cache, or far more when it laid out
+    // rows before their heights were known.
+    const int rowsMade = screen.eval(QStringLiteral(
+        "(() => { const c = chatList.contentItem.children; let n = 0; for (let i = 0; i < c.length; ++i) "
+        "n += c[i].bubbleId !== undefined ? 1 : 0; return n })()")).toInt();
     QTest::qWait(500);
     const long rss1 = residentKiB();
 
@@ -368,10 +373,10 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     long over33 = 0;
     size_t frames = 0;
     const double intervalP99 = frameIntervalP99(&intervalMax, &over33, &frames);
-    std::printf("chat of %d bubbles (answers of %d chars): first frame %.0f ms after the bubbles were added | "
+    std::printf("chat of %d bubbles (answers of %d chars): first frame %.0f ms after the bubbles were added, %d rows made | "
                 "resident +%.1f MiB (%.1f KiB a bubble) | scrolling: frame work p95 %.2f max %.2f ms, frame "
                 "interval p99 %.1f max %.1f ms, %ld over 33 ms of %zu\n",
-                bubbles, answerChars, openMs, double(rss1 - rss0) / 1024, double(rss1 - rss0) / bubbles,
+                bubbles, answerChars, openMs, rowsMade, double(rss1 - rss0) / 1024, double(rss1 - rss0) / bubbles,
                 percentile(app.frameWork, 0.95), percentile(app.frameWork, 1.0), intervalP99, intervalMax, over33,
                 frames);
     std::fflush(stdout);

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Penmoria.Core
 import Penmoria.Markdown
 
@@ -24,7 +23,10 @@ import Penmoria.Markdown
 //         text: record.response
 //         showsProgress: false
 //     }
-RowLayout {
+//
+// Its height follows its text at once, with no layout pass of its own: a list reads the height of a
+// row as soon as it makes or reuses it.
+Item {
     id: bubbleView
 
     required property bool isResponse
@@ -90,13 +92,19 @@ RowLayout {
             popups.sharePopup.close()
     }
 
-    spacing: 32
+    // The text's blocks built and placed now rather than in the next frame's polish (a list reusing
+    // this bubble for another row measures it straight away).
+    function layOutNow() {
+        markdown.layOutNow()
+    }
+
+    implicitHeight: Math.max(body.implicitHeight, optionsButton.visible ? optionsButton.y + optionsButton.implicitHeight : 0)
 
     Rectangle {
         id: body
         objectName: "bubbleBody"
-        Layout.fillWidth: true
-        Layout.alignment: Qt.AlignTop
+        width: optionsButton.visible ? optionsButton.x - 32 : bubbleView.width
+        height: implicitHeight
         implicitHeight: (progress.visible ? progress.height : markdown.implicitHeight) + 2 * padding
         readonly property real padding: 16
         radius: 16
@@ -155,9 +163,8 @@ RowLayout {
         objectName: "optionsButton"
         visible: bubbleView.isResponse
         enabled: visible
-        Layout.alignment: Qt.AlignTop
-        Layout.topMargin: 13
-        Layout.rightMargin: 8
+        x: bubbleView.width - width - 8
+        y: 13
         Accessible.name: "Options"
         ToolTip.text: "Options"
         ToolTip.visible: hovered

@@ -23,6 +23,12 @@ MarkdownItem {
         function onParsed() { markdownView.findLastBlock() }
     }
 
+    // Builds the blocks of a changed text and places them now, not in the next polish.
+    function layOutNow() {
+        markdownView.ensurePolished()
+        column.ensurePolished()
+    }
+
     function findLastBlock() {
         lastBlock = blockRepeater.count > 0 ? blockRepeater.itemAt(blockRepeater.count - 1) as MarkdownBlockFrame
                                             : null

@@ -8,6 +8,7 @@
 #include "PNContent.h"
 #include "PNTemplate.h"
 #include "PenmoriaApp.h"
+#include "PenmoriaVM.h"
 #include "PersistenceController.h"
 #include "TempDir.h"
 #include "UserDefaults.h"
@@ -138,6 +139,13 @@ QVariantList TestSupport::savedContents() const {
         });
     }
     return rows;
+}
+
+void TestSupport::appendBubble(QObject* viewModel, const QString& text, bool isResponse) {
+    if (auto* vm = qobject_cast<PenmoriaVM*>(viewModel))
+        vm->appendBubble(text, isResponse);
+    else
+        qWarning("appendBubble: not the workspace's view model");
 }
 
 void TestSupport::saveChat(const QString& prompt, const QString& response, int minutesAgo) {

@@ -46,6 +46,9 @@ public:
     // The answers as the store file holds them, newest first: [{prompt, response}].
     Q_INVOKABLE QVariantList savedContents() const;
     // Saves a chat through the application's context, `minutesAgo` before now (negative: no date).
+    // A bubble added to the workspace's chat as is, with no request: long chats without streaming
+    // each answer.
+    Q_INVOKABLE void appendBubble(QObject* viewModel, const QString& text, bool isResponse);
     Q_INVOKABLE void saveChat(const QString& prompt, const QString& response, int minutesAgo);
     // Deletes every saved chat through the application's context.
     Q_INVOKABLE void deleteSavedChats();

@@ -25,6 +25,14 @@ WorkspaceTestCase {
         return text
     }
 
+    // About two thirds of the window high.
+    function mediumAnswer(i) {
+        let text = "## Answer " + i + "\n\n"
+        for (let p = 0; p < 8; ++p)
+            text += "Paragraph " + p + ", long enough to take a line.\n\n"
+        return text
+    }
+
     function builtRows() {
         let built = 0
         for (let i = 0; i < view.chatList.bubbleCount; ++i)
@@ -80,6 +88,31 @@ WorkspaceTestCase {
                           "row " + i + " shows " + list.bubbleAt(i).markdown.count + " blocks")
             }
         }
+    }
+
+    // The height of every row made, in use or kept for reuse.
+    function madeRowsHeight() {
+        let height = 0
+        const children = view.chatList.contentItem.children
+        for (let i = 0; i < children.length; ++i)
+            height += (children[i] as BubbleView) ? children[i].height + view.chatList.spacing : 0
+        return height
+    }
+
+    // A row's height must be its text's from the moment the list makes it: one still waiting for
+    // the next frame's layout is small, and the list makes rows until those small heights fill
+    // the view and its caches.
+    function test_aLongChatShownAtOnceMakesOnlyTheRowsNearTheView() {
+        const list = view.chatList
+        for (let i = 0; i < 100; ++i) {
+            TestSupport.appendBubble(view.model, "Question " + i, false)
+            TestSupport.appendBubble(view.model, mediumAnswer(i), true)
+        }
+        tryVerify(lastBubbleAtTheEnd, 3000)
+        // Rows for the view and its caches at the top, where the list starts, and at the end,
+        // where it goes: by their real heights, no more than twice that.
+        verify(madeRowsHeight() <= 2 * (list.height + 2 * list.cacheBuffer),
+               bubbleItems() + " rows made, " + madeRowsHeight() + " px high")
     }
 
     function test_scrollsToTheLastBubbleWhenTheCountChangesAndWhenAnAnswerEnds() {
