@@ -56,6 +56,20 @@ double untilFrame(QQuickWindow& window, const std::function<void()>& change) {
     return double(spent) / 1e6;
 }
 
+// GUI-thread CPU time of each frame the window draws in the next `ms` milliseconds.
+std::vector<double> framesDuring(QQuickWindow& window, int ms) {
+    std::vector<double> frames;
+    qint64 start = threadCpuNs();
+    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
+        const qint64 now = threadCpuNs();
+        frames.push_back(double(now - start) / 1e6);
+        start = now;
+    });
+    QTest::qWait(ms);
+    QObject::disconnect(connection);
+    return frames;
+}
+
 // Lets the event loop run until `done` holds (animations, deferred work); false after 5 s.
 bool settle(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, 5000);
@@ -142,6 +156,9 @@ int run(int count) {
     // The picker is made ahead while the window idles, as the workspace makes it after start-up.
     if (!settle([&] { return root->property("picker").value<QQuickItem*>() != nullptr; }))
         return 1;
+    // A user opens the sheet a moment after the window has come up, not in the same event; the
+    // frames meanwhile are the picker's, laid out and drawn unseen a piece at a time.
+    const std::vector<double> idle = framesDuring(window, 1000);
     const auto open = [&] { return untilFrame(window, [&] { root->setProperty("presented", true); }); };
     const auto close = [&] {
         root->setProperty("presented", false);
@@ -151,6 +168,8 @@ int run(int count) {
     if (!settle([&] { return root->property("sheetOpened").toBool(); }) || !close())
         return 1;
     report("first opening of the sheet", {first});
+    if (!idle.empty())
+        report("idle frames before it", idle);
     std::vector<double> reopens;
     for (int i = 0; i < 40; ++i) {
         reopens.push_back(open());

@@ -59,6 +59,8 @@ Popup {
         forceActiveFocus()
     }
     onClosed: {
+        // Closed, the sheet has the height it next opens at, where its screen waits.
+        detent = detents.length > 0 ? detents[0] : "large"
         if (presented)
             dismissed()
         dismissAction()
@@ -121,7 +123,17 @@ Popup {
         onActivated: sheet.setDetent("medium")
     }
 
+    // A screen made ahead waits in the window where it shows, unseen and out of reach.
+    readonly property SheetWaitingRoom waitingRoom: SheetWaitingRoom {
+        parent: sheet.parent ? sheet.parent.parent : null
+        x: sheet.x
+        y: sheet.parent ? sheet.parent.height - sheet.height + ((sheet.contentItem as SheetBody)?.screenTop ?? 0) : 0
+        width: sheet.width
+        fullHeight: (sheet.contentItem as SheetBody)?.screenHeight ?? 0
+    }
+
     contentItem: SheetBody {
+        waitingRoom: sheet.preloadsScreen && sheet.keepsScreen ? sheet.waitingRoom : null
         resizable: sheet.resizable
         large: sheet.detent === "large"
         content: sheet.content

@@ -14,8 +14,28 @@ Item {
     required property bool keepsScreen
     // Make the screen before the sheet first shows, while the window is idle.
     required property bool preloads
+    // Where a screen made ahead waits, laid out and drawn unseen, while the sheet is closed.
+    required property SheetWaitingRoom waitingRoom
 
     readonly property Item screen: loader.item as Item
+    // Where the screen sits in the body.
+    readonly property real screenTop: loader.y
+    readonly property real screenHeight: loader.height
+    readonly property bool waiting: preloads && !shown && waitingRoom !== null && screen !== null
+
+    onWaitingChanged: {
+        const item = screen
+        if (!item)
+            return
+        if (waiting) {
+            waitingRoom.admit(item)
+        } else {
+            waitingRoom.release()
+            item.parent = loader
+            item.width = loader.width
+            item.height = loader.height
+        }
+    }
 
     signal toggleRequested()
     signal dragStarted(real sceneY)

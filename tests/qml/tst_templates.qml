@@ -174,6 +174,13 @@ WorkspaceTestCase {
         tryVerify(() => templateView() !== null, 5000)
         verify(!sheet().visible)
         compare(view.model.templateViewPresented, false)
+        // Its first rows are laid out and drawn before it opens, and then it waits unseen.
+        const waiting = tile("Writer")
+        tryVerify(() => !templateView().visible, 3000, "the waiting picker ends hidden")
+        // A click where its tile would be reaches the workspace, not the picker.
+        mouseClick(waiting)
+        compare(templateView().stack.depth, 1)
+        compare(view.model.templateViewPresented, false)
         // Hidden, none of it takes the keyboard.
         view.inputBar.promptField.forceActiveFocus()
         for (let i = 0; i < 20; ++i) {
@@ -184,6 +191,7 @@ WorkspaceTestCase {
         const made = templateView()
         openSheet()
         verify(templateView() === made)
+        verify(tile("Writer") === waiting, "the tiles made ahead are the ones shown")
         verify(pickerPage().searchField.activeFocus)
         compare(pickerPage().grid.columns, Math.floor((pickerPage().grid.width + 12) / 162))
         verify(tile("Writer"))
