@@ -46,7 +46,7 @@ class MarkdownItem : public QQuickItem {
     // Code is set at 0.85 em.
     Q_PROPERTY(qreal codePixelSize READ codePixelSize NOTIFY fontChanged)
     // What a block shows over itself while the user selects its text: a TextEdit with a required
-    // `block` property (a MarkdownBlockText) it binds to.
+    // `block` property (a MarkdownBlockItem) it binds to.
     Q_PROPERTY(QQmlComponent* selectableText READ selectableText WRITE setSelectableText NOTIFY selectableTextChanged)
     // How many times the blocks were rebuilt (benchmarks and tests read it).
     Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY rebuilt)

@@ -1,20 +1,20 @@
 import QtQuick
 import Penmoria.Markdown
 
-// A block's text made selectable: laid over the block while the user selects or clicks in it, with
-// the block's text, font and colour. Links open in the browser.
+// A block's text made selectable: laid over the block's text while the user selects or clicks in
+// it, with the same text, font and colour. Links open in the browser.
 TextEdit {
     id: edit
 
-    required property MarkdownBlockText block
+    required property MarkdownBlockItem block
 
-    width: block.width
+    width: block.textRect.width
     textFormat: TextEdit.RichText
     readOnly: true
     selectByMouse: true
     persistentSelection: false
     wrapMode: TextEdit.Wrap
-    text: block.text
+    text: block.richText
     font: block.font
     color: block.color
     selectionColor: block.view ? block.view.selectionColor : "transparent"

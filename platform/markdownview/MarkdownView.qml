@@ -1,15 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Penmoria.Markdown
-import Qt.labs.qmlmodels
 
-// A message's Markdown drawn as native blocks. Set `text` and the base style; every block kind has
-// its own delegate.
+// A message's Markdown drawn as native blocks: set `text` and the base style. Each row of the
+// block model is one MarkdownBlockItem, which follows the style itself.
 MarkdownItem {
     id: markdownView
 
     readonly property int count: blockRepeater.count
-    property MarkdownBlockFrame lastBlock: null
+    property MarkdownBlockItem lastBlock: null
 
     implicitHeight: column.implicitHeight - (lastBlock ? lastBlock.spaceDroppedWhenLast : 0)
     codeLineSpacing: codePixelSize * 0.225
@@ -30,7 +29,7 @@ MarkdownItem {
     }
 
     function findLastBlock() {
-        lastBlock = blockRepeater.count > 0 ? blockRepeater.itemAt(blockRepeater.count - 1) as MarkdownBlockFrame
+        lastBlock = blockRepeater.count > 0 ? blockRepeater.itemAt(blockRepeater.count - 1) as MarkdownBlockItem
                                             : null
     }
 
@@ -43,28 +42,8 @@ MarkdownItem {
             model: markdownView.blocks
             onItemAdded: markdownView.findLastBlock()
             onItemRemoved: markdownView.findLastBlock()
-            delegate: DelegateChooser {
-                role: "blockType"
-                DelegateChoice {
-                    roleValue: MarkdownBlockTypes.BlockType.paragraph
-                    MarkdownTextBlock { view: markdownView }
-                }
-                DelegateChoice {
-                    roleValue: MarkdownBlockTypes.BlockType.heading
-                    MarkdownTextBlock { view: markdownView }
-                }
-                DelegateChoice {
-                    roleValue: MarkdownBlockTypes.BlockType.codeBlock
-                    MarkdownCodeBlock { view: markdownView }
-                }
-                DelegateChoice {
-                    roleValue: MarkdownBlockTypes.BlockType.table
-                    MarkdownTextBlock { view: markdownView }
-                }
-                DelegateChoice {
-                    roleValue: MarkdownBlockTypes.BlockType.rule
-                    MarkdownRuleBlock { view: markdownView }
-                }
+            delegate: MarkdownBlockItem {
+                view: markdownView
             }
         }
     }

@@ -3,7 +3,7 @@ import QtTest
 import Penmoria.Markdown
 import Penmoria.TestSupport
 
-// Each kind of Markdown block is drawn by its own delegate, chosen by the block's type.
+// Each kind of Markdown block is drawn by a row of the view; selecting its text swaps in a TextEdit.
 TestCase {
     id: testCase
     name: "MarkdownBlocks"
@@ -38,55 +38,75 @@ TestCase {
         }
     }
 
-    // The delegates in the order they stack.
+    // The rows in the order they stack.
     function blocks(view) {
         const column = view.children[0]
         const rows = []
         for (let i = 0; i < column.children.length; ++i)
-            if (column.children[i].objectName.endsWith("Block"))
+            if (column.children[i].blockType !== undefined)
                 rows.push(column.children[i])
         return rows
     }
 
-    function test_eachBlockKindHasItsDelegate() {
+    function test_eachBlockKindIsDrawn() {
         const view = createTemporaryObject(viewComponent, testCase, {
             text: "Plain words\n\n# Title\n\n```\nlet x = 1\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n---\n\n"
                   + "- [ ] open task\n- [x] done task\n"
         })
         tryCompare(view, "count", 7)
         const rows = blocks(view)
-        compare(rows.map(row => row.objectName),
-                ["textBlock", "textBlock", "codeBlock", "textBlock", "ruleBlock", "textBlock", "textBlock"])
+        const Type = MarkdownBlockTypes.BlockType
+        compare(rows.map(row => row.blockType),
+                [Type.paragraph, Type.heading, Type.codeBlock, Type.table, Type.rule, Type.paragraph, Type.paragraph])
 
-        const paragraph = findChild(rows[0], "blockText")
-        const heading = findChild(rows[1], "blockText")
+        const paragraph = rows[0]
+        const heading = rows[1]
         compare(heading.font.weight, Font.Bold)
         verify(paragraph.font.weight !== Font.Bold)
         verify(heading.font.pixelSize > paragraph.font.pixelSize)
 
-        const code = findChild(rows[2], "blockText")
+        const code = rows[2]
         compare(code.font.family, "DejaVu Sans Mono")
         verify(code.font.pixelSize < paragraph.font.pixelSize)
-        verify(findChild(rows[3], "blockText").text.indexOf("<table") >= 0)
+        verify(code.textRect.x > 0 && code.textRect.y > 0, "code is inset in its background")
+        verify(rows[3].richText.indexOf("<table") >= 0)
+        verify(rows[4].contentHeight > 0)
 
-        // Task items show a box instead of the bullet, ticked when done.
-        compare(findChild(rows[5], "listMarker").text, "\u2610")
-        compare(findChild(rows[6], "listMarker").text, "\u2611")
-        verify(!findChild(rows[0], "listMarker").visible)
+        // Task items show a box instead of the bullet, ticked when done, indented past it.
+        compare(rows[5].shownMarker, "\u2610")
+        compare(rows[6].shownMarker, "\u2611")
+        verify(rows[5].textRect.x > 0)
+        compare(rows[0].shownMarker, "")
+        compare(rows[0].textRect.x, 0)
     }
 
+    // Rows follow the view's style themselves (a theme change recolours a settled answer).
     function test_styleReachesTheDrawnBlocks() {
-        const view = createTemporaryObject(viewComponent, testCase, { text: "Some text\n\n```\ncode\n```\n\n---\n" })
+        const view = createTemporaryObject(viewComponent, testCase, { text: "Some **text**\n\n```\ncode\n```\n\n---\n" })
         tryCompare(view, "count", 3)
-        view.textColor = "#123456"
-        view.codeBackground = "#20ff0000"
-        view.font.pixelSize = 30
         const rows = blocks(view)
-        compare(findChild(rows[0], "blockText").color, "#123456")
-        compare(findChild(rows[0], "blockText").font.pixelSize, 30)
-        const code = findChild(rows[1], "blockText").font.pixelSize
+        const heightBefore = rows[0].height
+        view.textColor = "#123456"
+        view.codeBackground = "#ff0000"
+        view.font.pixelSize = 30
+        compare(rows[0].color, "#123456")
+        compare(rows[0].font.pixelSize, 30)
+        verify(rows[0].height > heightBefore)
+        const code = rows[1].font.pixelSize
         verify(code > 20 && code < 30, code)
-        compare(findChild(rows[1], "codeBackground").color, "#20ff0000")
+        compare(rows[1].backgroundColor, "#ff0000")
+
+        waitForRendering(view)
+        const image = grabImage(view)
+        // The code background, left of the code.
+        const codeTop = rows[1].y
+        verify(Qt.colorEqual(image.pixel(4, codeTop + rows[1].contentHeight / 2), "#ff0000"))
+        // Some pixel of the words in the new colour.
+        let found = false
+        for (let y = 0; y < rows[0].contentHeight && !found; ++y)
+            for (let x = 0; x < 120 && !found; ++x)
+                found = Qt.colorEqual(image.pixel(x, y), "#123456")
+        verify(found, "no text pixel in the new colour")
     }
 
     // The view's blocks once it has placed them.
@@ -96,8 +116,9 @@ TestCase {
         return blockTexts(view)
     }
 
+    // The rows that hold text.
     function blockTexts(view) {
-        return blocks(view).map(row => findChild(row, "blockText")).filter(text => text !== null)
+        return blocks(view).filter(row => row.blockType !== MarkdownBlockTypes.BlockType.rule)
     }
 
     // A block's drawn text gives way to a TextEdit when the user selects; both must be exactly as
@@ -124,12 +145,15 @@ TestCase {
             const texts = blockTexts(view)
             verify(texts.length > 0)
             for (let i = 0; i < texts.length; ++i) {
-                const height = texts[i].implicitHeight
-                verify(height > 0)
+                const rect = texts[i].textRect
+                const height = texts[i].height
+                verify(rect.height > 0)
                 const edit = texts[i].makeSelectable()
                 verify(edit !== null)
-                compare(edit.implicitHeight, height, data.tag + " block " + i + " at " + width)
-                compare(texts[i].implicitHeight, height)
+                compare(edit.implicitHeight, rect.height, data.tag + " block " + i + " at " + width)
+                compare(Qt.point(edit.x, edit.y), Qt.point(rect.x, rect.y))
+                compare(edit.width, rect.width)
+                compare(texts[i].height, height)
             }
         }
     }
@@ -209,7 +233,7 @@ TestCase {
         for (let i = 0; i < 3; ++i) {
             keyClick(Qt.Key_Tab)
             const focused = testCase.Window.activeFocusItem
-            verify(!focused || focused.objectName !== "blockText", "a block took focus")
+            verify(!focused || focused.block === undefined, "a block took focus")
         }
         scrolled.contentY = 0
         tryVerify(() => first.visible)

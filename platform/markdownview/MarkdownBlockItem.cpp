@@ -1,0 +1,388 @@
+#include "MarkdownBlockItem.h"
+
+#include "MarkdownItem.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr qreal kQuoteIndent = 14;
+constexpr qreal kListIndent = 26;
+constexpr qreal kMarkerGap = 6;
+constexpr qreal kCodePaddingX = 12;
+constexpr qreal kCodePaddingY = 10;
+constexpr qreal kCodeRadius = 8;
+constexpr qreal kRuleHeight = 17;
+
+QColor halfAlpha(QColor color) {
+    color.setAlphaF(color.alphaF() * 0.5f);
+    return color;
+}
+
+} // namespace
+
+MarkdownBlockItem::MarkdownBlockItem(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+    // What a read-only, wrapping TextEdit gives its document.
+    m_document.setDocumentMargin(0);
+    m_document.setUndoRedoEnabled(false);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    m_document.setDefaultTextOption(option);
+}
+
+MarkdownBlockItem::~MarkdownBlockItem() = default;
+
+void MarkdownBlockItem::setView(MarkdownItem* view) {
+    if (view == m_view)
+        return;
+    if (m_view)
+        disconnect(m_view, nullptr, this, nullptr);
+    m_view = view;
+    if (view) {
+        auto relayoutFont = [this] { relayout(FontChange); };
+        connect(view, &MarkdownItem::fontChanged, this, relayoutFont);
+        connect(view, &MarkdownItem::monospaceFamilyChanged, this, relayoutFont);
+        auto recolour = [this] {
+            Q_EMIT colorChanged();
+            repaint();
+        };
+        connect(view, &MarkdownItem::textColorChanged, this, recolour);
+        connect(view, &MarkdownItem::secondaryColorChanged, this, recolour);
+        connect(view, &MarkdownItem::codeBackgroundChanged, this, recolour);
+        // Rows are as wide as their view.
+        connect(view, &QQuickItem::widthChanged, this, [this] { setWidth(m_view->width()); });
+        setWidth(view->width());
+    }
+    Q_EMIT viewChanged();
+    relayout(FontChange);
+}
+
+void MarkdownBlockItem::setBlockType(int type) {
+    setRowValue(m_row.type, BlockType(type), TextChange | FontChange);
+    const bool text = m_row.type != BlockType::rule;
+    setAcceptedMouseButtons(text ? Qt::LeftButton : Qt::NoButton);
+    setAcceptHoverEvents(text);
+}
+
+void MarkdownBlockItem::setRichText(const QString& text) {
+    setRowValue(m_row.text, text, TextChange);
+}
+
+void MarkdownBlockItem::setHeadingLevel(int level) {
+    setRowValue(m_row.headingLevel, level, FontChange);
+}
+
+void MarkdownBlockItem::setListDepth(int depth) {
+    setRowValue(m_row.listDepth, depth, GeometryChange);
+}
+
+void MarkdownBlockItem::setQuoteDepth(int depth) {
+    setRowValue(m_row.quoteDepth, depth, GeometryChange);
+}
+
+void MarkdownBlockItem::setListMarker(const QString& marker) {
+    setRowValue(m_row.listMarker, marker, 0);
+}
+
+void MarkdownBlockItem::setTaskState(int state) {
+    setRowValue(m_row.taskState, TaskState(state), 0);
+}
+
+void MarkdownBlockItem::setTight(bool tight) {
+    setRowValue(m_row.tight, tight, GeometryChange);
+}
+
+QColor MarkdownBlockItem::color() const {
+    return m_view ? m_view->textColor() : QColor(Qt::black);
+}
+
+QColor MarkdownBlockItem::backgroundColor() const {
+    return m_view && m_row.type == BlockType::codeBlock ? m_view->codeBackground() : QColor(Qt::transparent);
+}
+
+QString MarkdownBlockItem::shownMarker() const {
+    switch (m_row.taskState) {
+    case TaskState::open:
+        return QStringLiteral("\u2610");
+    case TaskState::done:
+        return QStringLiteral("\u2611");
+    case TaskState::none:
+        break;
+    }
+    return m_row.listMarker;
+}
+
+qreal MarkdownBlockItem::spaceBelow() const {
+    if (m_row.type == BlockType::codeBlock)
+        return 16;
+    return m_row.tight ? 4 : 12;
+}
+
+// Code keeps its space below even last: it sets its background apart from what follows the answer.
+qreal MarkdownBlockItem::spaceDroppedWhenLast() const {
+    return m_row.type == BlockType::codeBlock ? 0 : spaceBelow();
+}
+
+// Headings are bold at 1.5, 1.3 and 1.15 em; code is monospaced at 0.85 em.
+QFont MarkdownBlockItem::textFont() const {
+    QFont font;
+    if (!m_view)
+        return font;
+    const QFont base = m_view->font();
+    if (m_row.type == BlockType::codeBlock) {
+        font.setFamily(m_view->monospaceFamily());
+        font.setPixelSize(int(m_view->codePixelSize()));
+        font.setWeight(QFont::Normal);
+        return font;
+    }
+    font.setFamily(base.family());
+    const int level = m_row.type == BlockType::heading ? m_row.headingLevel : 0;
+    const qreal scale = level == 1 ? 1.5 : level == 2 ? 1.3 : level == 3 ? 1.15 : 1;
+    font.setPixelSize(int(base.pixelSize() * scale));
+    font.setWeight(m_row.type == BlockType::heading ? QFont::Bold : base.weight());
+    return font;
+}
+
+void MarkdownBlockItem::componentComplete() {
+    QQuickItem::componentComplete();
+    relayout(0);
+}
+
+void MarkdownBlockItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width())
+        relayout(GeometryChange);
+}
+
+// Changes made while the row is being made are laid out once, when it is complete.
+void MarkdownBlockItem::relayout(int changes) {
+    m_pending |= changes;
+    if (!isComponentComplete() || !m_pending)
+        return;
+    const int pending = std::exchange(m_pending, 0);
+    const qreal indent = m_row.quoteDepth * kQuoteIndent + m_row.listDepth * kListIndent;
+    const bool code = m_row.type == BlockType::codeBlock;
+    const qreal padX = code ? kCodePaddingX : 0;
+    const qreal padY = code ? kCodePaddingY : 0;
+    const qreal textWidth = std::max<qreal>(0, width() - indent - 2 * padX);
+    if (pending & FontChange) {
+        m_font = textFont();
+        m_document.setDefaultFont(m_font);
+    }
+    qreal textHeight = 0;
+    if (m_row.type == BlockType::rule) {
+        m_document.clear();
+        m_contentHeight = kRuleHeight;
+    } else {
+        if (pending & TextChange)
+            m_document.setHtml(m_row.text);
+        if (m_document.textWidth() != textWidth || (pending & (TextChange | FontChange)))
+            m_document.setTextWidth(textWidth);
+        const QFontMetricsF metrics(m_font);
+        textHeight = m_document.isEmpty() ? std::ceil(metrics.height()) : m_document.size().height();
+        m_contentHeight = textHeight + 2 * padY;
+        m_firstBaseline = padY + metrics.ascent();
+        const QTextBlock first = m_document.firstBlock();
+        if (!m_document.isEmpty() && first.layout() && first.layout()->lineCount() > 0) {
+            const QTextLine line = first.layout()->lineAt(0);
+            m_firstBaseline =
+                padY + m_document.documentLayout()->blockBoundingRect(first).top() + line.y() + line.ascent();
+        }
+    }
+    m_textRect = QRectF(indent + padX, padY, textWidth, textHeight);
+    setImplicitHeight(m_contentHeight + spaceBelow());
+    if (m_selectable)
+        m_selectable->setPosition(m_textRect.topLeft());
+    Q_EMIT laidOut();
+    repaint();
+}
+
+void MarkdownBlockItem::repaint() {
+    m_imageDirty = true;
+    update();
+}
+
+void MarkdownBlockItem::paint(QPainter& painter) const {
+    if (!m_view)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::NoPen);
+    const QColor secondary = halfAlpha(m_view->secondaryColor());
+    for (int i = 0; i < m_row.quoteDepth; ++i) {
+        painter.setBrush(secondary);
+        painter.drawRoundedRect(QRectF(i * kQuoteIndent, 0, 3, m_contentHeight), 1.5, 1.5);
+    }
+    const qreal indent = m_row.quoteDepth * kQuoteIndent + m_row.listDepth * kListIndent;
+    if (m_row.type == BlockType::rule) {
+        painter.fillRect(QRectF(indent, 8, width() - indent, 1), secondary);
+        return;
+    }
+    if (m_row.type == BlockType::codeBlock) {
+        painter.setBrush(m_view->codeBackground());
+        painter.drawRoundedRect(QRectF(indent, 0, width() - indent, m_contentHeight), kCodeRadius, kCodeRadius);
+    }
+    const QString marker = shownMarker();
+    if (!marker.isEmpty()) {
+        const QFont font = m_view->font();
+        painter.setFont(font);
+        painter.setPen(m_view->textColor());
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(marker);
+        painter.drawText(QPointF(indent - kMarkerGap - advance, m_firstBaseline), marker);
+    }
+    painter.translate(m_textRect.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, m_view->textColor());
+    m_document.documentLayout()->draw(&painter, context);
+}
+
+QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
+    // A hidden row (culled, or with its selectable text over it) keeps no image.
+    const QSize logical(int(std::ceil(width())), int(std::ceil(m_contentHeight)));
+    if (!isVisible() || m_selectable || logical.isEmpty() || !window()) {
+        delete oldNode;
+        return nullptr;
+    }
+    auto* node = static_cast<QSGImageNode*>(oldNode);
+    if (!node) {
+        node = window()->createImageNode();
+        m_imageDirty = true;
+    }
+    if (m_imageDirty) {
+        m_imageDirty = false;
+        const qreal ratio = window()->effectiveDevicePixelRatio();
+        QImage image(QSize(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            paint(painter);
+        }
+        QSGTexture* old = node->texture();
+        node->setOwnsTexture(false);
+        QSGTexture* texture = window()->createTextureFromImage(image);
+        node->setTexture(texture);
+        node->setOwnsTexture(true);
+        delete old;
+        node->setSourceRect(QRectF(QPointF(), texture->textureSize()));
+        node->setFiltering(QSGTexture::Linear);
+    }
+    node->setRect(QRectF(QPointF(), QSizeF(logical)));
+    return node;
+}
+
+void MarkdownBlockItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    if (change == ItemVisibleHasChanged) {
+        // A culled row takes its selection and focus with it.
+        if (!value.boolValue)
+            dropSelectable();
+        update();
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+QString MarkdownBlockItem::linkAt(qreal x, qreal y) const {
+    if (m_row.type == BlockType::rule || !m_textRect.contains(x, y))
+        return {};
+    return m_document.documentLayout()->anchorAt(QPointF(x, y) - m_textRect.topLeft());
+}
+
+QQuickItem* MarkdownBlockItem::makeSelectable() {
+    if (m_selectable || m_row.type == BlockType::rule)
+        return m_selectable;
+    QQmlComponent* component = m_view ? m_view->selectableText() : nullptr;
+    if (!component)
+        return nullptr;
+    QObject* object = component->createWithInitialProperties({{QStringLiteral("block"), QVariant::fromValue(this)}},
+                                                             component->creationContext());
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    item->setParent(this);
+    item->setParentItem(this);
+    item->setPosition(m_textRect.topLeft());
+    m_selectable = item;
+    connect(item, SIGNAL(activeFocusChanged(bool)), this, SLOT(releaseSelectableIfIdle()));
+    connect(item, SIGNAL(selectedTextChanged()), this, SLOT(releaseSelectableIfIdle()));
+    Q_EMIT selectableChanged();
+    update();
+    return item;
+}
+
+// Once the selectable text has neither focus nor a selection, the row draws itself again.
+void MarkdownBlockItem::releaseSelectableIfIdle() {
+    if (m_selectable && !m_selectable->hasActiveFocus() && m_selectable->property("selectedText").toString().isEmpty())
+        dropSelectable();
+}
+
+void MarkdownBlockItem::dropSelectable() {
+    if (!m_selectable)
+        return;
+    // Deleted later: this may run inside one of its own signals.
+    m_selectable->setVisible(false);
+    m_selectable->deleteLater();
+    m_selectable = nullptr;
+    Q_EMIT selectableChanged();
+    update();
+}
+
+void MarkdownBlockItem::forward(QMouseEvent* event) {
+    if (!m_selectable)
+        return;
+    QMouseEvent copy(event->type(), m_selectable->mapFromItem(this, event->position()), event->scenePosition(),
+                     event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                     event->pointingDevice());
+    QCoreApplication::sendEvent(m_selectable, &copy);
+    event->setAccepted(copy.isAccepted());
+}
+
+// The press that starts a selection (or clicks a link) goes to the selectable text made for it;
+// this item keeps the grab and passes on the rest of the gesture.
+void MarkdownBlockItem::mousePressEvent(QMouseEvent* event) {
+    if (!m_textRect.contains(event->position()) || !makeSelectable()) {
+        event->ignore();
+        return;
+    }
+    forward(event);
+    event->accept();
+}
+
+void MarkdownBlockItem::mouseMoveEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void MarkdownBlockItem::mouseReleaseEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void MarkdownBlockItem::mouseDoubleClickEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void MarkdownBlockItem::hoverMoveEvent(QHoverEvent* event) {
+    const QPointF at = event->position();
+    const Qt::CursorShape shape = !m_textRect.contains(at)            ? Qt::ArrowCursor
+                                  : linkAt(at.x(), at.y()).isEmpty() ? Qt::IBeamCursor
+                                                                      : Qt::PointingHandCursor;
+    if (cursor().shape() != shape)
+        setCursor(shape);
+    QQuickItem::hoverMoveEvent(event);
+}

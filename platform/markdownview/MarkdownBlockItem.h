@@ -1,0 +1,137 @@
+#pragma once
+
+#include "MarkdownBlock.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTextDocument>
+#include <QtQml/qqmlregistration.h>
+
+class MarkdownItem;
+Q_MOC_INCLUDE("MarkdownItem.h")
+
+// One drawn row of a MarkdownItem: its rich text laid out once at its width, with the row's quote
+// bars, list marker or task box, code background or rule, all drawn as one image. Its style comes
+// from the view, followed in C++, so a row is one object with no bindings of its own. A TextEdit
+// per row would give each its own text control and text nodes, though most rows are only read.
+//
+// Selection is the view's `selectableText` component (a TextEdit over the text, bound to this
+// item), made when the left button goes down on the text and handed that very press, and let go
+// once it has neither focus nor a selection. The text is as tall as that TextEdit: the same
+// document settings, laid out at the same width.
+class MarkdownBlockItem : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(MarkdownItem* view READ view WRITE setView NOTIFY viewChanged)
+    // The row's roles, set by the view's list of rows.
+    Q_PROPERTY(int blockType READ blockType WRITE setBlockType NOTIFY rowChanged REQUIRED)
+    Q_PROPERTY(QString richText READ richText WRITE setRichText NOTIFY rowChanged REQUIRED)
+    Q_PROPERTY(int headingLevel READ headingLevel WRITE setHeadingLevel NOTIFY rowChanged REQUIRED)
+    Q_PROPERTY(int listDepth READ listDepth WRITE setListDepth NOTIFY rowChanged REQUIRED)
+    Q_PROPERTY(int quoteDepth READ quoteDepth WRITE setQuoteDepth NOTIFY rowChanged REQUIRED)
+    Q_PROPERTY(QString listMarker READ listMarker WRITE setListMarker NOTIFY rowChanged REQUIRED)
+    Q_PROPERTY(int taskState READ taskState WRITE setTaskState NOTIFY rowChanged REQUIRED)
+    Q_PROPERTY(bool tight READ tight WRITE setTight NOTIFY rowChanged REQUIRED)
+    // What is drawn: the text's font and colour, where the text lies in the row, the marker shown
+    // (a task box instead of the bullet), the code background.
+    Q_PROPERTY(QFont font READ font NOTIFY laidOut)
+    Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
+    Q_PROPERTY(QRectF textRect READ textRect NOTIFY laidOut)
+    Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY laidOut)
+    Q_PROPERTY(QString shownMarker READ shownMarker NOTIFY rowChanged)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY colorChanged)
+    // The space below the row, and how much of it the view drops after its last row.
+    Q_PROPERTY(qreal spaceBelow READ spaceBelow NOTIFY laidOut)
+    Q_PROPERTY(qreal spaceDroppedWhenLast READ spaceDroppedWhenLast NOTIFY laidOut)
+    // The selectable text over this row while the user selects (null otherwise).
+    Q_PROPERTY(QQuickItem* selectable READ selectable NOTIFY selectableChanged)
+public:
+    explicit MarkdownBlockItem(QQuickItem* parent = nullptr);
+    ~MarkdownBlockItem() override;
+
+    MarkdownItem* view() const { return m_view; }
+    void setView(MarkdownItem* view);
+
+    int blockType() const { return int(m_row.type); }
+    void setBlockType(int type);
+    QString richText() const { return m_row.text; }
+    void setRichText(const QString& text);
+    int headingLevel() const { return m_row.headingLevel; }
+    void setHeadingLevel(int level);
+    int listDepth() const { return m_row.listDepth; }
+    void setListDepth(int depth);
+    int quoteDepth() const { return m_row.quoteDepth; }
+    void setQuoteDepth(int depth);
+    QString listMarker() const { return m_row.listMarker; }
+    void setListMarker(const QString& marker);
+    int taskState() const { return int(m_row.taskState); }
+    void setTaskState(int state);
+    bool tight() const { return m_row.tight; }
+    void setTight(bool tight);
+
+    QFont font() const { return m_font; }
+    QColor color() const;
+    QRectF textRect() const { return m_textRect; }
+    qreal contentHeight() const { return m_contentHeight; }
+    QString shownMarker() const;
+    QColor backgroundColor() const;
+    qreal spaceBelow() const;
+    qreal spaceDroppedWhenLast() const;
+    QQuickItem* selectable() const { return m_selectable; }
+
+    // The link under a point of the row ("" when none).
+    Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
+    // Makes the selectable text over the row's text (if not there yet) and returns it.
+    Q_INVOKABLE QQuickItem* makeSelectable();
+
+Q_SIGNALS:
+    void viewChanged();
+    void rowChanged();
+    void colorChanged();
+    void laidOut();
+    void selectableChanged();
+
+protected:
+    void componentComplete() override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void hoverMoveEvent(QHoverEvent* event) override;
+
+private Q_SLOTS:
+    void releaseSelectableIfIdle();
+
+private:
+    enum Change { TextChange = 1, FontChange = 2, GeometryChange = 4 };
+    template <typename T> void setRowValue(T& field, const T& value, int changes) {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT rowChanged();
+        relayout(changes);
+    }
+    void relayout(int changes);
+    void repaint();
+    QFont textFont() const;
+    QPointF textOrigin() const;
+    void paint(QPainter& painter) const;
+    void forward(QMouseEvent* event);
+    void dropSelectable();
+
+    QPointer<MarkdownItem> m_view;
+    MarkdownBlock m_row;
+    QFont m_font;
+    QTextDocument m_document;
+    int m_pending = TextChange | FontChange | GeometryChange;
+    QRectF m_textRect;
+    qreal m_contentHeight = 0;
+    qreal m_firstBaseline = 0;
+    bool m_imageDirty = true;
+    QPointer<QQuickItem> m_selectable;
+};
