@@ -202,6 +202,7 @@ FocusScope {
                     Accessible.name: "Add Prompt Block"
                     onClicked: addMenu.open()
                     Keys.onReturnPressed: addMenu.open()
+                    Keys.onEnterPressed: addMenu.open()
                     contentItem: Row {
                         spacing: 0
                         anchors.centerIn: parent

@@ -58,7 +58,5 @@ Dialog {
         emphasized: true
         focus: true
         onClicked: alert.close()
-        Keys.onReturnPressed: alert.close()
-        Keys.onEnterPressed: alert.close()
     }
 }

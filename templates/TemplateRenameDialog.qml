@@ -72,7 +72,6 @@ Dialog {
             emphasized: true
             focusPolicy: Qt.StrongFocus
             onClicked: dialog.accept()
-            Keys.onReturnPressed: dialog.accept()
         }
     }
 }

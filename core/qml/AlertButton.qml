@@ -12,6 +12,9 @@ AbstractButton {
     Layout.fillWidth: true
     Layout.preferredWidth: 1
     implicitHeight: 44
+    // Reached with Tab, pressed with Space, Return or Enter.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     contentItem: Label {
         text: button.text
@@ -27,6 +30,15 @@ AbstractButton {
             width: parent.width
             height: 1
             color: Colors.separator
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 3
+            visible: button.visualFocus
+            radius: 6
+            color: "transparent"
+            border.width: 2
+            border.color: Colors.accentBlue
         }
     }
 }

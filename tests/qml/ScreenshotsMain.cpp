@@ -1,5 +1,5 @@
-// Renders the main states of the workspace, the first-run pager and the settings offscreen to PNG
-// files (scripts/screenshots).
+// Renders the main states of the workspace, the first-run pager, the templates sheet and the
+// settings offscreen to PNG files (scripts/screenshots).
 #include "Colors.h"
 #include "ScreenDriver.h"
 #include "StaticQmlModules.h"
@@ -165,6 +165,53 @@ int main(int argc, char* argv[]) {
     shooter.shoot(QStringLiteral("history-chat"));
     shooter.eval(QStringLiteral("sheets.historySheet.close()"));
     shooter.waitUntil(QStringLiteral("!sheets.historySheet.visible"), 15000, 20);
+
+    const auto typeText = [&](const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+    };
+    // The templates sheet at the window's smallest width and a wide one: the picker at both heights,
+    // a template's fill-in screen, a tile's prompt and the editor.
+    support->saveTemplate(QStringLiteral("Weekly status"), QStringLiteral("Write my weekly status for ______, covering ______."), 5);
+    const QString templates = QStringLiteral("sheets.templatesSheet.templateView.");
+    for (const auto& [width, suffix] : {std::pair{1000, ""}, std::pair{480, "-narrow"}}) {
+        const QString tail = QString::fromLatin1(suffix);
+        window->resize(width, 820);
+        shooter.eval(QStringLiteral("model.templateViewPresented = true"));
+        shooter.waitUntil(QStringLiteral("sheets.templatesSheet !== null && sheets.templatesSheet.opened"), 5000, 20);
+        shooter.shoot(QStringLiteral("templates-picker") + tail);
+        shooter.eval(QStringLiteral("sheets.templatesSheet.setDetent('large')"));
+        shooter.shoot(QStringLiteral("templates-picker-large") + tail);
+        shooter.eval(templates + QStringLiteral("pickerPage.searchField.text = 'zzq'"));
+        shooter.shoot(QStringLiteral("templates-no-results") + tail);
+        shooter.eval(templates + QStringLiteral("pickerPage.searchField.text = 'translate'"));
+        shooter.eval(QStringLiteral("(d => %1pickerPage.infoAlert.show(d.templateName, d.templatePrompt))(%1picker.makeDetail(0))")
+                         .arg(templates));
+        shooter.shoot(QStringLiteral("templates-info") + tail);
+        shooter.eval(templates + QStringLiteral("pickerPage.infoAlert.close()"));
+        shooter.eval(templates + QStringLiteral("openTemplate(0)"));
+        shooter.waitUntil(templates + QStringLiteral("stack.depth === 2 && !") + templates + QStringLiteral("stack.busy"), 5000, 20);
+        shooter.waitUntil(templates + QStringLiteral("detailView.blocks.itemAt(1).field.activeFocus"), 5000, 20);
+        typeText(QStringLiteral("Portuguese"));
+        shooter.shoot(QStringLiteral("templates-fill-in") + tail);
+        shooter.eval(templates + QStringLiteral("back()"));
+        shooter.waitUntil(templates + QStringLiteral("stack.depth === 1 && !") + templates + QStringLiteral("stack.busy"), 5000, 20);
+        shooter.eval(templates + QStringLiteral("newTemplateViewPresented = true"));
+        shooter.waitUntil(templates + QStringLiteral("editorSheet.opened && ") + templates + QStringLiteral("editor !== null"), 5000, 20);
+        shooter.eval(templates + QStringLiteral("editor.model.title = 'City facts'"));
+        shooter.waitUntil(templates + QStringLiteral("editor.blocks.itemAt(0).field.activeFocus"), 5000, 20);
+        typeText(QStringLiteral("Tell me about"));
+        shooter.eval(templates + QStringLiteral("editor.addCustomInputBlock()"));
+        shooter.eval(templates + QStringLiteral("editor.addTextBlock()"));
+        shooter.waitUntil(templates + QStringLiteral("editor.blocks.itemAt(2).field.activeFocus"), 5000, 20);
+        typeText(QStringLiteral("in three sentences"));
+        shooter.shoot(QStringLiteral("templates-editor") + tail);
+        shooter.eval(templates + QStringLiteral("editorSheet.close()"));
+        shooter.waitUntil(QStringLiteral("!") + templates + QStringLiteral("editorSheet.visible"), 5000, 20);
+        shooter.eval(QStringLiteral("sheets.templatesSheet.close()"));
+        shooter.waitUntil(QStringLiteral("!sheets.templatesSheet.visible"), 5000, 20);
+    }
+    window->resize(1000, 820);
 
     AppearanceMonitor::shared().setForcedAppearance(Appearance::dark);
     shooter.eval(QStringLiteral("chatList.positionViewAtBeginning()"));

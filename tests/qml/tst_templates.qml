@@ -659,6 +659,128 @@ WorkspaceTestCase {
         }
     }
 
+    // Each press of the fill-in screen's back button or of Escape goes back one screen: the editor's
+    // sheet closes alone, and only Escape on the picker closes the templates sheet, sending nothing.
+    function test_backButtonAndEscapeEachGoBackOneScreen() {
+        const tv = openSheet()
+        const detail = openDetail("Translate")
+        mouseClick(detail.backButton)
+        tryVerify(() => tv.stack.depth === 1 && !tv.stack.busy)
+        verify(sheet().opened)
+
+        mouseClick(pickerPage().addButton)
+        tryVerify(() => tv.editorSheet.opened && tv.editor !== null)
+        tryVerify(() => tv.editor.blocks.itemAt(0).field.activeFocus)
+        typeText("Half written")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !tv.editorSheet.visible)
+        verify(sheet().opened, "Escape in the editor leaves the picker's sheet open")
+        compare(tv.stack.depth, 1)
+
+        // The keyboard is back in the picker: Escape now closes the sheet.
+        verify(isInside(focusItem(), tv), String(focusItem()))
+        keyClick(Qt.Key_Escape)
+        closeSheetAndWait()
+        compare(view.model.templateViewPresented, false)
+        compare(TestSupport.requestCount(), 0)
+        compare(TestSupport.consoleLines().indexOf("\u2705 Saved Template"), -1)
+    }
+
+    // A custom template filled, renamed and deleted with the keyboard alone: Tab reaches "Generate"
+    // once every blank is filled, Enter opens the title menu, the arrows and Enter pick its entries,
+    // and the alerts answer to Enter and Tab.
+    function test_customTemplateIsFilledRenamedAndDeletedByKeyboard() {
+        TestSupport.saveTemplate("City facts", "Tell me about ______ in brief", 1)
+        const tv = openSheet()
+        typeText("city")
+        tryCompare(tv.picker, "searchText", "city")
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => tv.stack.depth === 2 && !tv.stack.busy)
+        const detail = tv.detailView
+        tryVerify(() => blankField(detail, 1).activeFocus)
+        // One turn of Tab from the blank back to it.
+        const turn = () => {
+            const met = []
+            do {
+                keyClick(Qt.Key_Tab)
+                met.push(focusItem().objectName)
+            } while (focusItem() !== blankField(detail, 1) && met.length < 12)
+            return met
+        }
+        compare(turn(), ["closeKeyboardButton", "previousButton", "nextButton", "sheetGrabber", "backButton",
+                         "titleButton", "blankField"], "Generate is out of reach while the blank is empty")
+        typeText("Rome")
+        compare(turn(), ["closeKeyboardButton", "previousButton", "nextButton", "sheetGrabber", "backButton",
+                         "titleButton", "generateButton", "blankField"])
+        detail.titleButton.forceActiveFocus()
+
+        // Rename: the menu's second entry, a new title typed over the old, Enter.
+        keyClick(Qt.Key_Return)
+        tryVerify(() => detail.titleMenu.opened)
+        keyClick(Qt.Key_Down)
+        compare(focusItem().objectName, "renameEntry")
+        keyClick(Qt.Key_Return)
+        tryVerify(() => detail.renameDialog.opened && focusItem().objectName === "renameField")
+        typeText("Town facts")
+        keyClick(Qt.Key_Enter)
+        tryCompare(detail.model, "title", "Town facts")
+        tryVerify(() => !detail.renameDialog.visible && focusItem() === detail.titleButton)
+        compare(blankField(detail, 1).text, "Rome", "a rename keeps what was typed")
+
+        // Delete: the menu's third entry, then the alert's action reached with Tab.
+        keyClick(Qt.Key_Return)
+        tryVerify(() => detail.titleMenu.opened)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(focusItem().objectName, "deleteEntry")
+        keyClick(Qt.Key_Return)
+        tryVerify(() => detail.deleteAlert.opened)
+        while (focusItem().objectName !== "alertAction")
+            keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => tv.stack.depth === 1 && !tv.stack.busy, 3000)
+        compare(headers(), [])
+        verify(sheet().opened)
+    }
+
+    // The editor with the keyboard alone: the add button opens its menu with Return or Enter, an
+    // entry is picked with the arrows, a block is removed from its button, and Done saves.
+    function test_editorIsUsedByKeyboardAlone() {
+        const tv = openSheet()
+        pickerPage().addButton.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => tv.editorSheet.opened && tv.editor !== null)
+        const editor = tv.editor
+        tryVerify(() => editor.blocks.itemAt(0).field.activeFocus)
+        typeText("Describe")
+        for (const key of [Qt.Key_Return, Qt.Key_Enter]) {
+            editor.addMenuButton.forceActiveFocus()
+            const blocks = editor.blocks.count
+            keyClick(key)
+            tryVerify(() => editor.addMenu.opened, 1000, "the add menu opens with " + key)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            compare(focusItem().objectName, "addCustomInputEntry")
+            keyClick(Qt.Key_Return)
+            tryCompare(editor.blocks, "count", blocks + 1)
+        }
+        compare(editor.model.templateText, "Describe ______ ______")
+        // The last blank's remove button, reached with Tab from the blank before it.
+        const last = editor.blocks.itemAt(2)
+        findChild(editor.blocks.itemAt(1), "removeButton").forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        verify(isInside(focusItem(), last) && focusItem().objectName === "removeButton", focusItem().objectName)
+        keyClick(Qt.Key_Return)
+        tryCompare(editor.blocks, "count", 2)
+        compare(editor.model.templateText, "Describe ______")
+        editor.doneButton.forceActiveFocus()
+        keyClick(Qt.Key_Enter)
+        tryVerify(() => !tv.editorSheet.visible, 3000)
+        verify(TestSupport.consoleLines().indexOf("\u2705 Saved Template") >= 0)
+        compare(headers()[0], "Custom")
+    }
+
     function test_aClickedTileBecomesTheKeyboardsTile() {
         openSheet()
         search("pr")
