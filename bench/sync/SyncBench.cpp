@@ -168,13 +168,29 @@ void benchImport() {
         last = now;
     });
     pulse.start();
+    // The user saves an answer now and then meanwhile: the save waits for any write in progress.
+    std::vector<double> saves;
+    QTimer saving;
+    saving.setInterval(700);
+    QObject::connect(&saving, &QTimer::timeout, [&] {
+        auto record = local.viewContext().insert<PNContent>();
+        record->setId(QUuid::createUuid());
+        record->setPrompt(QStringLiteral("Saved during the import"));
+        record->setResponse(QStringLiteral("An answer of the user's own. ").repeated(140));
+        record->setCreatedAt(QDateTime::currentDateTimeUtc());
+        const qint64 begin = nowNs();
+        if (local.viewContext().save())
+            std::printf("        a save during the import failed\n");
+        saves.push_back(double(nowNs() - begin) / 1e6);
+    });
+    saving.start();
     PassClock imports(MirrorEvent::importing);
     const qint64 started = nowNs();
     recording = true;
     local.mirror().setFolder(w.folder);
     imports.waitFor(1);
-    // Until the list shows them all.
-    while (history.count() < count)
+    // Until the list shows them all (and the user's own saves).
+    while (history.count() < count + int(saves.size()))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double toList = double(nowNs() - started) / 1e6;
     recording = false;
@@ -198,10 +214,13 @@ void benchImport() {
     while (queued() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     recording = false;
+    saving.stop();
     std::printf("        indexed for search %.0f ms after the pass began; GUI thread gaps meanwhile p50 %.1f p99 %.1f "
                 "max %.1f ms over %zu ticks\n",
                 double(nowNs() - started) / 1e6, percentile(gaps, 0.5), percentile(gaps, 0.99), percentile(gaps, 1.0),
                 gaps.size());
+    std::printf("        the user's saves meanwhile (one every 700 ms): p50 %.1f p99 %.1f max %.1f ms over %zu saves\n",
+                percentile(saves, 0.5), percentile(saves, 0.99), percentile(saves, 1.0), saves.size());
 }
 
 void benchExport() {
