@@ -23,10 +23,10 @@ const QByteArray indexedColumns =
 QByteArray indexed(const char* row) { return QByteArray(indexedColumns).replace("%1", row); }
 const QByteArray notQueued = QByteArrayLiteral("NOT EXISTS (SELECT 1 FROM PNContent_search_queue WHERE pk = %1.pk)");
 QByteArray notQueuedAs(const char* row) { return QByteArray(notQueued).replace("%1", row); }
-// Records indexed per transaction when catching up: ~1 ms each for an answer of 2 KB, plus the
-// index's merging. A save of the app's own waits for a batch in progress, so batches stay short.
-const QByteArray catchUpBatch = QByteArrayLiteral("(SELECT pk FROM PNContent_search_queue ORDER BY pk LIMIT 16)");
-const QByteArray removalBatch = QByteArrayLiteral("(SELECT pk FROM PNContent_search_removed ORDER BY pk LIMIT 32)");
+// One record at a time when catching up (~1.5 ms for an answer of 2 KB): a save of the app's own
+// waits for the one in hand.
+const QByteArray catchUpBatch = QByteArrayLiteral("(SELECT pk FROM PNContent_search_queue ORDER BY pk LIMIT 1)");
+const QByteArray removalBatch = QByteArrayLiteral("(SELECT pk FROM PNContent_search_removed ORDER BY pk LIMIT 1)");
 // What a deleted record left in the index, as indexed: removed by the catch-up. Record keys are
 // never used again, and each hit of the index is checked against the records, so the entries
 // found meanwhile only cost a lookup.
@@ -88,6 +88,10 @@ QByteArrayList PNContent::searchDeferralStatements() {
     const QByteArray queueOld = QByteArrayLiteral("INSERT OR IGNORE INTO PNContent_search_queue (pk) VALUES (old.pk);");
     return {
         removedTable,
+        // FTS5 merges its segments inside the commits that cross a unit of written pages: megabytes
+        // at a time in a large index. The catch-up merges in steps of its own instead.
+        QByteArrayLiteral("INSERT INTO PNContent_search (PNContent_search, rank) SELECT 'automerge', 0 WHERE NOT EXISTS "
+                          "(SELECT 1 FROM PNContent_search_config WHERE k = 'automerge' AND v = 0)"),
         "CREATE TEMP TRIGGER IF NOT EXISTS PNContent_search_defer_delete BEFORE DELETE ON PNContent "
         "WHEN indexing_deferred() AND " + notQueuedAs("old") + " BEGIN " + keepRemoved + ' ' + queueOld + " END",
     };
@@ -103,6 +107,11 @@ QByteArrayList PNContent::searchCatchUpStatements() {
             " FROM PNContent WHERE pk IN " + catchUpBatch,
         "DELETE FROM PNContent_search_queue WHERE pk IN " + catchUpBatch,
     };
+}
+
+QByteArray PNContent::searchMergeStep() {
+    // Segments are merged only where a level holds four or more: what automatic merging would do.
+    return QByteArrayLiteral("INSERT INTO PNContent_search (PNContent_search, rank) VALUES ('merge', 16)");
 }
 
 QByteArray PNContent::searchPendingQuery() {

@@ -28,11 +28,14 @@ public:
     // Run by a deferring connection once open: its deletions of indexed records leave the words to
     // take out of the index in PNContent_search_removed (made here when missing).
     static QByteArrayList searchDeferralStatements();
-    // Takes one batch of removed records out of the index and indexes one batch of queued records,
-    // taking both off their tables.
+    // Takes one removed record out of the index and indexes one queued record, taking both off
+    // their tables.
     static QByteArrayList searchCatchUpStatements();
     // Non-zero while a record is queued or removed.
     static QByteArray searchPendingQuery();
+    // Merges the index's segments by some 16 pages; it changes fewer than two rows when there was
+    // nothing to merge.
+    static QByteArray searchMergeStep();
 
     std::optional<QUuid> id() const { return uuidValue(idAttribute); }
     void setId(const std::optional<QUuid>& id) { setUuidValue(idAttribute, id); }

@@ -33,7 +33,7 @@ const ObjectModel& PersistenceController::managedObjectModel() {
                                     {3, PNContent::searchIndexStatements(), true},
                                     {4, PNContent::searchQueueStatements(), true}},
                                    {PNContent::searchDeferralStatements(), PNContent::searchCatchUpStatements(),
-                                    PNContent::searchPendingQuery()}};
+                                    PNContent::searchPendingQuery(), PNContent::searchMergeStep()}};
     return model;
 }
 

@@ -8,12 +8,15 @@
 namespace {
 namespace Sql {
 const QByteArray busyTimeout = QByteArrayLiteral("PRAGMA busy_timeout=5000");
-// A batch lost to a power cut leaves its work queued, as before it: no wait for the disk.
-const QByteArray synchronousNormal = QByteArrayLiteral("PRAGMA synchronous=NORMAL");
+// Each commit syncs its own frames of the log: a save's own sync then has only its own to write.
+const QByteArray synchronousFull = QByteArrayLiteral("PRAGMA synchronous=FULL");
 const QByteArray begin = QByteArrayLiteral("BEGIN IMMEDIATE");
 const QByteArray commit = QByteArrayLiteral("COMMIT");
 const QByteArray rollback = QByteArrayLiteral("ROLLBACK");
 } // namespace Sql
+
+// Units of work run in one transaction until this much time has passed (or a save wants to write).
+constexpr std::chrono::milliseconds transactionTime(12);
 
 qint64 nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -48,7 +51,8 @@ void DeferredIndexer::finish() {
 void DeferredIndexer::run() {
     for (;;) {
         m_requested.store(false);
-        while (waitForQuiet() && batch()) {
+        // The index is merged as far as it needs before each batch, so that no commit of a batch merges.
+        while (waitForQuiet() && (upkeep() || batch())) {
         }
         m_running.store(false);
         // A request made after the last batch looked at the work goes on here (or in its own run).
@@ -74,7 +78,7 @@ bool DeferredIndexer::openConnection() {
     if (status.ok())
         status = m_db.run(Sql::busyTimeout);
     if (status.ok())
-        status = m_db.run(Sql::synchronousNormal);
+        status = m_db.run(Sql::synchronousFull);
     if (!status.ok())
         m_db.close();
     return status.ok();
@@ -84,22 +88,47 @@ bool DeferredIndexer::batch() {
     if (!m_db.isOpen() && !openConnection())
         return false;
     bool left = false;
-    const auto readLeft = [&](const SqlRow& row) { left = row.integer(0) != 0; };
     // Read first, so that a store with nothing deferred is never written.
-    SqlStatus status = m_db.run(m_work.pending, {}, readLeft);
+    SqlStatus status = m_db.run(m_work.pending, {}, [&](const SqlRow& row) { left = row.integer(0) != 0; });
     if (!status.ok() || !left)
         return false;
-    status = m_db.run(Sql::begin);
-    for (const QByteArray& statement : std::as_const(m_work.batch)) {
-        if (status.ok())
-            status = m_db.run(statement);
+    return transaction(m_work.batch, 1);
+}
+
+bool DeferredIndexer::upkeep() {
+    if (m_work.upkeep.isEmpty() || (!m_db.isOpen() && !openConnection()))
+        return false;
+    // A step that merged nothing changed fewer than two rows.
+    return transaction({m_work.upkeep}, 2);
+}
+
+bool DeferredIndexer::transaction(const QByteArrayList& unit, qint64 changesOfWork) {
+    const auto began = std::chrono::steady_clock::now();
+    const qint64 writeBefore = m_lastWrite.load();
+    bool worked = false;
+    SqlStatus status = m_db.run(Sql::begin);
+    while (status.ok()) {
+        const qint64 before = m_db.totalChanges();
+        for (const QByteArray& statement : unit) {
+            if (status.ok())
+                status = m_db.run(statement);
+        }
+        if (!status.ok() || m_db.totalChanges() - before < changesOfWork)
+            break;
+        worked = true;
+        // A save waiting for this transaction waits for the unit in hand only, not for a commit:
+        // the work is done again after the next quiet moment.
+        if (m_lastWrite.load() != writeBefore) {
+            m_db.run(Sql::rollback);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() - began >= transactionTime)
+            break;
     }
-    if (status.ok())
-        status = m_db.run(m_work.pending, {}, readLeft);
     if (status.ok())
         status = m_db.run(Sql::commit);
     if (status.ok())
-        return left;
+        return worked;
     if (m_db.inTransaction())
         m_db.run(Sql::rollback);
     // The work stays deferred, and searches read it as it is; the next request tries again.

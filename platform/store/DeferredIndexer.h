@@ -10,9 +10,10 @@
 #include <chrono>
 
 // Does the index work that the store's connections defer, on a thread of its own over a connection
-// of its own, a short transaction per batch until none is left. The store's saves go first: a batch
-// starts only once the saving connection has been quiet for a while, so a save waits at most for
-// the one batch running. What is left when the program ends (or dies) is done after the next open.
+// of its own, in short transactions until none is left. The store's saves go first: work starts only
+// once the saving connection has been quiet for a while, and a transaction running when a save wants
+// to write ends after the unit of work in hand. What is left when the program ends (or dies) is
+// done after the next open.
 class DeferredIndexer {
 public:
     DeferredIndexer(QString path, ObjectModel::DeferredIndexing work);
@@ -35,8 +36,12 @@ public:
 
 private:
     void run();
-    // False when nothing is left, or the batch failed (left for the next request).
+    // Each true when it did some work; false when there was none, or it failed (left for the next request).
     bool batch();
+    bool upkeep();
+    // Runs the unit of work again and again in one transaction while each run changes at least
+    // changesOfWork rows, for a short while; true when some run did.
+    bool transaction(const QByteArrayList& unit, qint64 changesOfWork);
     bool waitForQuiet();
     bool openConnection();
 

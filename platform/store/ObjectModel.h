@@ -56,10 +56,13 @@ struct ObjectModel {
     struct DeferredIndexing {
         // Run by each deferring connection once it is open (temporary triggers, tables it needs).
         QByteArrayList setUp;
-        // One bounded batch of the deferred work, run in one transaction.
+        // One small unit of the deferred work; a transaction runs it one or more times.
         QByteArrayList batch;
         // One row of one value: non-zero while deferred work is left.
         QByteArray pending;
+        // One small step of upkeep (merging an index), run until it changes fewer than two rows;
+        // none when the index keeps itself.
+        QByteArray upkeep;
         bool isEmpty() const { return batch.isEmpty(); }
     } deferredIndexing;
 

@@ -24,8 +24,6 @@ const QByteArray checkpointPassive = QByteArrayLiteral("PRAGMA wal_checkpoint(PA
 const QByteArray tableExists = QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
 const QByteArray indexExists = QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
 const QByteArray tableColumns = QByteArrayLiteral("SELECT name FROM pragma_table_info(?)");
-// The mirror writes from its own thread; a save waits for it rather than failing.
-const QByteArray busyTimeout = QByteArrayLiteral("PRAGMA busy_timeout=5000");
 } // namespace Sql
 
 const QString keyColumn = QStringLiteral("pk");
@@ -166,8 +164,9 @@ std::optional<StoreError> PersistentStore::load() {
     }
 
     status = m_db.run(Sql::synchronousFull);
-    if (status.ok())
-        status = m_db.run(Sql::busyTimeout);
+    // The mirror and the index worker write from their threads; a save waits for them rather than
+    // failing, and goes as soon as the transaction running ends.
+    m_db.pollWhileBusy(5000);
     if (!status.ok())
         return fail(StoreError::Code::cannotOpen, QStringLiteral("The store file could not be opened."), status);
 

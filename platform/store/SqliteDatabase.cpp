@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 void sqlUnicodeLower(sqlite3_context* context, int, sqlite3_value** values) {
@@ -61,12 +64,33 @@ qint64 SqliteDatabase::lastInsertRowId() const { return m_db ? sqlite3_last_inse
 
 qint64 SqliteDatabase::changes() const { return m_db ? sqlite3_changes64(m_db) : 0; }
 
+qint64 SqliteDatabase::totalChanges() const { return m_db ? sqlite3_total_changes64(m_db) : 0; }
+
 SqlStatus SqliteDatabase::stopAutomaticCheckpoints() {
     SqlStatus result = run(QByteArrayLiteral("PRAGMA wal_autocheckpoint=0"));
     // The hook takes the place of SQLite's own checkpointing hook, which the pragma has removed.
     if (result.ok())
         sqlite3_wal_hook(m_db, &SqliteDatabase::noteWalFrames, this);
     return result;
+}
+
+void SqliteDatabase::pollWhileBusy(int milliseconds) {
+    m_busyMilliseconds = milliseconds;
+    if (m_db)
+        sqlite3_busy_handler(m_db, &SqliteDatabase::pollAgain, this);
+}
+
+int SqliteDatabase::pollAgain(void* self, int attempts) {
+    auto* db = static_cast<SqliteDatabase*>(self);
+    const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    if (attempts == 0)
+        db->m_busySince = now;
+    if (now - db->m_busySince >= qint64(db->m_busyMilliseconds) * 1000)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+    return 1;
 }
 
 int SqliteDatabase::noteWalFrames(void* self, sqlite3*, const char*, int frames) {

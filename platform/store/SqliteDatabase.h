@@ -54,8 +54,9 @@ public:
     SqlStatus run(const QByteArray& sql, const QVariantList& values = {},
                   const std::function<void(const SqlRow&)>& onRow = {});
     qint64 lastInsertRowId() const;
-    // Rows changed by the last INSERT, UPDATE or DELETE.
+    // Rows changed by the last INSERT, UPDATE or DELETE; by every one since the connection opened.
     qint64 changes() const;
+    qint64 totalChanges() const;
 
     // While set, triggers that ask indexing_deferred() in SQL queue their index work instead of
     // doing it (a large import indexes its rows afterwards, a batch at a time).
@@ -68,8 +69,14 @@ public:
     SqlStatus stopAutomaticCheckpoints();
     int walFrames() const { return m_walFrames; }
 
+    // Waits up to `milliseconds` for another connection's write, looking again every quarter of a
+    // millisecond (SQLite's own wait looks again after 1, 3, 8, 18, 33… ms): a write that ends, or a
+    // writer that lets go between its transactions, is not waited for longer than it lasts.
+    void pollWhileBusy(int milliseconds);
+
 private:
     static int noteWalFrames(void* self, sqlite3*, const char*, int frames);
+    static int pollAgain(void* self, int attempts);
     SqlStatus status(int code) const;
     SqlStatus bind(sqlite3_stmt* statement, const QVariantList& values) const;
 
@@ -77,6 +84,8 @@ private:
     QHash<QByteArray, sqlite3_stmt*> m_statements;
     int m_walFrames = 0;
     bool m_indexingDeferred = false;
+    int m_busyMilliseconds = 0;
+    qint64 m_busySince = 0; // steady clock, µs, of the wait in progress
 };
 
 // Lower-cases text with full Unicode case mapping ("İ" becomes "i" and a combining dot). Every

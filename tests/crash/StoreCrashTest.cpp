@@ -4,7 +4,7 @@
 // undone by the kills is done after the next open, and the index then holds every record exactly.
 
 #include "CrashAnswers.h"
-#include "DeferredIndexer.h"
+#include "IndexedForSearch.h"
 #include "KilledChild.h"
 #include "MirrorTestSupport.h"
 #include "PNContent.h"
@@ -78,7 +78,7 @@ TEST(StoreCrash, AnswersReportedSavedSurviveSigkill) {
             ++missing;
     }
     EXPECT_EQ(missing, 0) << "of " << saved.size() << " answers reported saved";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.container().persistentStore()->indexer()->isIdle(); }, 60000));
+    ASSERT_TRUE(indexedForSearch(controller, 60000));
     EXPECT_EQ(indexWorkLeft(store), 0);
     EXPECT_EQ(searchIndexFaults(store), QStringList());
     std::printf("%lld answers reported saved across %d kills; %lld records in the store\n",

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeferredIndexer.h"
 #include "HistoryListModel.h"
+#include "IndexedForSearch.h"
 #include "PNContent.h"
 #include "PersistenceController.h"
 #include "StoreTestSupport.h"
@@ -11,11 +11,6 @@
 #include <gtest/gtest.h>
 
 // A store in a temp dir with the records a test gives, oldest first.
-inline bool indexedForSearch(PersistenceController& controller) {
-    DeferredIndexer* indexer = controller.container().persistentStore()->indexer();
-    return indexer && QTest::qWaitFor([&] { return indexer->isIdle(); }, 10000);
-}
-
 struct HistoryStore {
     struct Record {
         std::optional<QString> prompt;

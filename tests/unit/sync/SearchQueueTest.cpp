@@ -3,6 +3,7 @@
 // between keep the index exact.
 #include "DeferredIndexer.h"
 #include "HistoryListModel.h"
+#include "IndexedForSearch.h"
 #include "MirrorTestSupport.h"
 #include "QtPrinters.h"
 
@@ -45,11 +46,14 @@ TEST(SearchQueue, queuedRecordsAreFoundAndIndexedLaterWithTheirEdits) {
     };
     chat(QStringLiteral("Local alpha"), QStringLiteral("first local answer"));
     chat(QStringLiteral("Local beta"), QStringLiteral("second local answer"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return indexWorkLeft(path) == 0; }, 10000)); // by the store's worker
+    ASSERT_TRUE(indexedForSearch(controller)); // by the store's worker
+    ASSERT_EQ(indexWorkLeft(path), 0);
 
     SqliteDatabase importer, local;
     ASSERT_TRUE(importer.open(path).ok());
     ASSERT_TRUE(local.open(path).ok());
+    importer.pollWhileBusy(5000);
+    local.pollWhileBusy(5000);
     importer.setIndexingDeferred(true);
     const auto run = [](SqliteDatabase& db, const QByteArray& sql) {
         const SqlStatus status = db.run(sql);
@@ -129,7 +133,8 @@ TEST(SearchQueue, savesOfTheAppAreIndexedByTheStoreWorkerEvenAfterAnEarlyExit) {
         chat(QStringLiteral("Kept alpha"), QStringLiteral("ÜBER answer of alpha"));
         auto beta = chat(QStringLiteral("Gone beta"), QStringLiteral("answer of beta"));
         auto gamma = chat(QStringLiteral("Kept gamma"), QStringLiteral("old words"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return indexWorkLeft(path) == 0; }, 10000));
+        ASSERT_TRUE(indexedForSearch(controller));
+        ASSERT_EQ(indexWorkLeft(path), 0);
         // From here on the worker waits: deletion of an indexed record, a record queued and
         // deleted, an edit of an indexed one.
         indexer->setQuietPeriod(std::chrono::hours(1));
@@ -152,7 +157,8 @@ TEST(SearchQueue, savesOfTheAppAreIndexedByTheStoreWorkerEvenAfterAnEarlyExit) {
     EXPECT_EQ(indexWorkLeft(path), 2);
 
     PersistenceController reopened(path, QUuid::createUuid().toString(QUuid::WithoutBraces));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return indexWorkLeft(path) == 0; }, 10000));
+    EXPECT_TRUE(indexedForSearch(reopened));
+    EXPECT_EQ(indexWorkLeft(path), 0);
     EXPECT_EQ(searchIndexFaults(path), QStringList());
     HistoryListModel history(reopened.viewContext(), path);
     history.setRecordsBeforeIndex(0);
