@@ -239,29 +239,38 @@ void printStream(const char* label, const StreamFigures& f) {
 
 // A child process: the app's window, "frame" on its first frame, then its resident memory.
 int coldStartChild(int argc, char* argv[]) {
+    // The process's CPU time at each phase, from its start (the dynamic loader's work included).
+    const auto cpuMs = [] { return double(processCpuNs()) / 1e6; };
+    const double atMain = cpuMs();
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    const double atApplication = cpuMs();
     QElapsedTimer phases;
     phases.start();
     PenmoriaApp penmoria;
     // A returning user's start: the chat, not the first-run pager.
     UserDefaults::standard().setValue(QStringLiteral("onboardingPresented"), true);
     const qint64 startUp = phases.elapsed();
+    const double atStartUp = cpuMs();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    const double atEngine = cpuMs();
     engine.load(QUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml")));
     const qint64 loaded = phases.elapsed();
+    const double atLoaded = cpuMs();
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
         return 1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &application, [&phases, startUp, loaded] {
+    QObject::connect(window, &QQuickWindow::frameSwapped, &application, [=, &phases] {
         static bool first = true;
         if (!first)
             return;
         first = false;
-        std::fprintf(stderr, "start-up %lld ms, QML loaded %lld ms, first frame %lld ms\n", startUp, loaded,
-                     phases.elapsed());
-        std::printf("frame\n");
+        std::fprintf(stderr, "start-up %lld ms, QML loaded %lld ms, first frame %lld ms\n"
+                     "process CPU at main %.0f, application %.0f, start-up %.0f, engine %.0f, QML loaded %.0f, "
+                     "first frame %.0f ms\n", startUp, loaded, phases.elapsed(), atMain, atApplication, atStartUp,
+                     atEngine, atLoaded, cpuMs());
+        std::printf("frame\ncpu %.1f\n", double(processCpuNs()) / 1e6);
         std::fflush(stdout);
         QTimer::singleShot(500, qApp, [] {
             std::printf("rss %ld\n", residentKiB());
@@ -272,8 +281,8 @@ int coldStartChild(int argc, char* argv[]) {
     return QGuiApplication::exec();
 }
 
-void coldStart(const QString& program) {
-    auto run = [&](const QString& mode, double* ms, long* rss) {
+void coldStart(const QString& program, int runs) {
+    auto run = [&](const QString& mode, double* ms, double* cpuMs, long* rss) {
         QTemporaryDir home;
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -294,6 +303,8 @@ void coldStart(const QString& program) {
                 const QByteArray line = child.readLine().trimmed();
                 if (line == "frame")
                     *ms = double(timer.nsecsElapsed()) / 1e6;
+                else if (line.startsWith("cpu "))
+                    *cpuMs = line.mid(4).toDouble();
                 else if (line.startsWith("rss "))
                     *rss = line.mid(4).toLong();
             }
@@ -302,22 +313,28 @@ void coldStart(const QString& program) {
         if (*ms < 0)
             std::fprintf(stderr, "%s did not draw: %s\n", qPrintable(mode), child.readAllStandardError().constData());
     };
-    std::vector<double> bareMs, appMs, bareRss, appRss;
-    for (int i = 0; i < 5; ++i) {
-        double ms = 0;
+    std::vector<double> bareMs, appMs, bareCpu, appCpu, bareRss, appRss;
+    for (int i = 0; i < runs; ++i) {
+        double ms = 0, cpuMs = 0;
         long rss = 0;
-        run(QStringLiteral("--bare"), &ms, &rss);
+        run(QStringLiteral("--bare"), &ms, &cpuMs, &rss);
         bareMs.push_back(ms);
+        bareCpu.push_back(cpuMs);
         bareRss.push_back(double(rss));
-        run(QStringLiteral("--app"), &ms, &rss);
+        run(QStringLiteral("--app"), &ms, &cpuMs, &rss);
         appMs.push_back(ms);
+        appCpu.push_back(cpuMs);
         appRss.push_back(double(rss));
     }
     const double bare = percentile(bareMs, 0.5), penmoria = percentile(appMs, 0.5);
+    const double bareCpuMs = percentile(bareCpu, 0.5), appCpuMs = percentile(appCpu, 0.5);
     const double bareMiB = percentile(bareRss, 0.5) / 1024, appMiB = percentile(appRss, 0.5) / 1024;
-    std::printf("cold start to first frame (median of 5): bare Qt Quick Controls window (bare_window) %.0f ms, Penmoria %.0f ms "
-                "(%.2fx)\nresident memory after start: bare %.1f MiB, Penmoria %.1f MiB (+%.1f MiB)\n",
-                bare, penmoria, penmoria / bare, bareMiB, appMiB, appMiB - bareMiB);
+    std::printf("cold start to first frame (median of %d): bare Qt Quick Controls window (bare_window) %.0f ms, Penmoria %.0f ms "
+                "(%.2fx; fastest runs %.0f and %.0f ms, %.2fx)\nprocess CPU to first frame: bare %.0f ms, Penmoria %.0f ms (%.2fx)\n"
+                "resident memory after start: bare %.1f MiB, Penmoria %.1f MiB (+%.1f MiB)\n",
+                runs, bare, penmoria, penmoria / bare, percentile(bareMs, 0), percentile(appMs, 0),
+                percentile(appMs, 0) / percentile(bareMs, 0), bareCpuMs, appCpuMs, appCpuMs / bareCpuMs, bareMiB, appMiB,
+                appMiB - bareMiB);
 }
 
 double frameIntervalP99(double* max, long* over33, size_t* frames) {
@@ -401,7 +418,7 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
 int main(int argc, char* argv[]) {
     if (argc > 1 && qstrcmp(argv[1], "--cold-start") == 0) {
         QCoreApplication app(argc, argv);
-        coldStart(QCoreApplication::applicationFilePath());
+        coldStart(QCoreApplication::applicationFilePath(), argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
         return 0;
     }
     if (argc > 1 && qstrcmp(argv[1], "--app") == 0)
@@ -469,6 +486,6 @@ int main(int argc, char* argv[]) {
         child.waitForFinished(-1);
     }
 
-    coldStart(QCoreApplication::applicationFilePath());
+    coldStart(QCoreApplication::applicationFilePath(), 5);
     return 0;
 }
