@@ -46,6 +46,8 @@ Result pdfText(const QByteArray& data) {
         return succeeded(std::move(*pdf.text));
     case PdfText::Failure::Locked:
         return failed(Failure::locked, QStringLiteral("The PDF is locked with a password."));
+    case PdfText::Failure::ReaderMissing:
+        return failed(Failure::unsupportedType, QStringLiteral("The PDF reader module is not installed."));
     case PdfText::Failure::Unreadable:
         break;
     }

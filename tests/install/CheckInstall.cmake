@@ -1,5 +1,6 @@
 # Installs the build into a staging folder and checks what a desktop needs to list the app:
-#   cmake -DBUILD_DIR=<build> -DSTAGE=<folder> -DPREFIX=<install prefix> -DAPP_ID=<id> -P CheckInstall.cmake
+#   cmake -DBUILD_DIR=<build> -DSTAGE=<folder> -DPREFIX=<install prefix> -DAPP_ID=<id>
+#         -DPDF_MODULE=<the PDF reader module, under the prefix> -P CheckInstall.cmake
 # Ends saying "desktop-file-validate is not installed" (a skip) after every other check when it is missing.
 
 function(fail message)
@@ -26,6 +27,18 @@ endif()
 execute_process(COMMAND test -x "${program}" RESULT_VARIABLE notExecutable)
 if(notExecutable)
   fail("${program} is not executable")
+endif()
+
+# The PDF reader: a module loaded at the first PDF, so the program itself does not need Poppler.
+if(NOT EXISTS "${root}/${PDF_MODULE}")
+  fail("no PDF reader module at ${root}/${PDF_MODULE}")
+endif()
+find_program(READELF readelf)
+if(READELF)
+  execute_process(COMMAND ${READELF} -d "${program}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR dynamic MATCHES "NEEDED[^\n]*poppler")
+    fail("${program} loads Poppler at start")
+  endif()
 endif()
 
 # The menu entry: it runs that program and names an installed icon.
