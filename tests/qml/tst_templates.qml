@@ -350,6 +350,26 @@ WorkspaceTestCase {
         }, 5000)
     }
 
+    // Whatever closes the sheet, a prompt a template has filled is sent once it has gone: the
+    // "Close" button, Escape on the picker and a click outside the sheet (a drag: above).
+    function test_closingByAnyMeansSendsAFilledPrompt() {
+        const means = [
+            {name: "Close button", close: () => mouseClick(pickerPage().closeButton)},
+            {name: "Escape", close: () => keyClick(Qt.Key_Escape)},
+            {name: "click outside", close: () => mouseClick(sheet().parent, sheet().parent.width / 2, 10)},
+        ]
+        for (let i = 0; i < means.length; ++i) {
+            openSheet()
+            view.model.prompt = "Filled " + i
+            view.model.templateChanged = true
+            means[i].close()
+            closeSheetAndWait()
+            verify(!view.model.templateViewPresented, means[i].name)
+            tryVerify(() => TestSupport.requestCount() === i + 1, 5000, means[i].name + " sends the filled prompt")
+            waitForAnswer()
+        }
+    }
+
     function test_closingWithoutGeneratingSendsNothing() {
         typePrompt("typed before")
         openSheet()
