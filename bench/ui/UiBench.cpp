@@ -374,28 +374,47 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     QTest::qWait(500);
     const long rss1 = residentKiB();
 
-    // Scrolling up from the end at 100 px a frame (a brisk flick), 300 frames.
+    // Scrolling up from the end at 100 px a frame (a brisk flick), 300 frames, stepped by a precise
+    // 16 ms timer as a display's refresh would (QTest::qWait sleeps in 10 ms slices between its
+    // events, which delayed frames by itself).
     app.work.clear();
     app.frameWork.clear();
+    app.renderMs.clear();
     g_swaps.clear();
-    app.recording = true;
-    double y = screen.eval(QStringLiteral("chatList.contentY")).toDouble();
-    for (int step = 0; step < 300; ++step) {
+    auto* list = screen.eval(QStringLiteral("chatList")).value<QObject*>();
+    const double originY = list->property("originY").toDouble();
+    double y = list->property("contentY").toDouble();
+    QEventLoop scrolled;
+    QTimer stepper;
+    stepper.setTimerType(Qt::PreciseTimer);
+    stepper.setInterval(16);
+    int steps = 0;
+    QObject::connect(&stepper, &QTimer::timeout, &scrolled, [&] {
         y -= 100;
-        screen.eval(QStringLiteral("chatList.contentY = Math.max(chatList.originY, %1)").arg(y));
-        QTest::qWait(16);
-    }
+        list->setProperty("contentY", std::max(originY, y));
+        if (++steps == 300)
+            scrolled.quit();
+    });
+    app.recording = true;
+    stepper.start();
+    scrolled.exec();
+    stepper.stop();
+    QTest::qWait(20);
     app.recording = false;
+    std::vector<double> drawing;
+    for (double ms : app.renderMs)
+        if (ms > 0)
+            drawing.push_back(ms);
     double intervalMax = 0;
     long over33 = 0;
     size_t frames = 0;
     const double intervalP99 = frameIntervalP99(&intervalMax, &over33, &frames);
     std::printf("chat of %d bubbles (answers of %d chars): first frame %.0f ms after the bubbles were added, %d rows made | "
-                "resident +%.1f MiB (%.1f KiB a bubble) | scrolling: frame work p95 %.2f max %.2f ms, frame "
-                "interval p99 %.1f max %.1f ms, %ld over 33 ms of %zu\n",
+                "resident +%.1f MiB (%.1f KiB a bubble) | scrolling: frame work p95 %.2f max %.2f ms, drawing p50 %.2f "
+                "p95 %.2f max %.2f ms, frame interval p99 %.1f max %.1f ms, %ld over 33 ms of %zu frames for 300 steps\n",
                 bubbles, answerChars, openMs, rowsMade, double(rss1 - rss0) / 1024, double(rss1 - rss0) / bubbles,
-                percentile(app.frameWork, 0.95), percentile(app.frameWork, 1.0), intervalP99, intervalMax, over33,
-                frames);
+                percentile(app.frameWork, 0.95), percentile(app.frameWork, 1.0), percentile(drawing, 0.5),
+                percentile(drawing, 0.95), percentile(drawing, 1.0), intervalP99, intervalMax, over33, frames);
     std::fflush(stdout);
 
     screen.eval(QStringLiteral("chatList.positionViewAtEnd()"));

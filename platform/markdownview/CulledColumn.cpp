@@ -127,6 +127,11 @@ void CulledColumn::cull() {
                 break;
             }
         }
+        // A scrolling view culls as it moves, before its frame: culling after the frame's polish
+        // changes the scene again, and the software render loop then draws a second frame.
+        disconnect(m_clipMoved);
+        if (m_clip && m_clip->metaObject()->indexOfSignal("contentYChanged()") >= 0)
+            m_clipMoved = connect(m_clip, SIGNAL(contentYChanged()), this, SLOT(cull()));
     }
     const qsizetype count = m_children.size();
     qsizetype shownFrom = 0;

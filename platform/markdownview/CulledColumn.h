@@ -35,14 +35,17 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void updatePolish() override;
 
+private Q_SLOTS:
+    void cull();
+
 private:
     void placeFrom(qsizetype index);
-    void cull();
     void watchFrames(QQuickWindow* window);
 
     qreal m_spacing = 0;
     qreal m_padding = 0;
     QPointer<QQuickItem> m_clip;
+    QMetaObject::Connection m_clipMoved;
     QMetaObject::Connection m_frame;
 
     QList<QQuickItem*> m_children;          // in stacking order, as last placed

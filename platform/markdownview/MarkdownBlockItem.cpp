@@ -336,10 +336,13 @@ void MarkdownBlockItem::releaseSelectableIfIdle() {
 void MarkdownBlockItem::dropSelectable() {
     if (!m_selectable)
         return;
-    // Deleted later: this may run inside one of its own signals.
-    m_selectable->setVisible(false);
-    m_selectable->deleteLater();
+    // Deleted later: this may run inside one of its own signals. Its focus goes now (a hidden item
+    // keeps it in Qt 6.4), so no key reaches it meanwhile; losing it calls this again.
+    QQuickItem* selectable = m_selectable;
     m_selectable = nullptr;
+    selectable->setFocus(false);
+    selectable->setVisible(false);
+    selectable->deleteLater();
     Q_EMIT selectableChanged();
     update();
 }

@@ -1,5 +1,7 @@
 #include "CulledColumn.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -91,6 +94,41 @@ TEST(CulledColumn, OnlyRowsNearTheViewportAreShownAndAllKeepTheirPlace) {
     // Hidden rows keep their place and size.
     EXPECT_EQ(stack.rows[0]->y(), 10);
     EXPECT_EQ(stack.column->implicitHeight(), 10 + 50 * 40 + 49 * 5 + 10);
+}
+
+// In a scrolling view the rows in sight are shown as it moves, before its frame: culled during the
+// frame instead, the change asks the software render loop for a second frame after each step.
+TEST(CulledColumn, AScrollingViewShowsTheRowsInSightBeforeItsFrame) {
+    QQuickWindow window;
+    window.resize(300, 200);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nFlickable { width: 300; height: 200; clip: true; contentHeight: 2500 }", {});
+    std::unique_ptr<QObject> flickable(component.create());
+    ASSERT_TRUE(flickable) << qPrintable(component.errorString());
+    auto* view = qobject_cast<QQuickItem*>(flickable.get());
+    view->setParentItem(window.contentItem());
+    auto* column = new CulledColumn(flickable->property("contentItem").value<QQuickItem*>());
+    column->setWidth(300);
+    column->setPadding(10);
+    column->setSpacing(5);
+    QList<QQuickItem*> rows;
+    for (int i = 0; i < 50; ++i) {
+        auto* row = new QQuickItem(column);
+        row->setSize({280, 40});
+        rows.append(row);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(frames.wait(5000));
+    ASSERT_TRUE(rows[0]->isVisible());
+    ASSERT_FALSE(rows[30]->isVisible());
+
+    flickable->setProperty("contentY", 1000);
+    EXPECT_FALSE(rows[0]->isVisible());
+    EXPECT_TRUE(rows[22]->isVisible()); // at 1,000: in sight
+    EXPECT_TRUE(rows[19]->isVisible()); // within the half screen kept above
 }
 
 // A row that lays itself out when shown, as text does.
