@@ -68,10 +68,13 @@ void indexEverything(const QString& path) {
         qFatal("cannot open %s", qPrintable(path));
     db.run(QByteArrayLiteral("PRAGMA busy_timeout=5000"));
     const ObjectModel::DeferredIndexing& work = PersistenceController::managedObjectModel().deferredIndexing;
+    // A unit is one record: many to a transaction here, where nothing else writes.
     for (bool left = true; left;) {
         db.run(QByteArrayLiteral("BEGIN IMMEDIATE"));
-        for (const QByteArray& statement : work.batch)
-            db.run(statement);
+        for (int i = 0; i < 256; ++i) {
+            for (const QByteArray& statement : work.batch)
+                db.run(statement);
+        }
         db.run(work.pending, {}, [&](const SqlRow& row) { left = row.integer(0) != 0; });
         db.run(QByteArrayLiteral("COMMIT"));
     }

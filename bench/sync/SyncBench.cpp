@@ -200,7 +200,7 @@ void benchImport() {
                 percentile(gaps, 0.99), percentile(gaps, 1.0), gaps.size());
     std::fflush(stdout);
 
-    // The search index takes the imported answers in afterwards, a batch at a time on the same thread.
+    // The search index takes the imported answers in afterwards, on the store's index worker.
     gaps.clear();
     recording = true;
     SqliteDatabase db;
