@@ -25,9 +25,9 @@ ListView {
 
     // The bubble at this row, when it is built (those far out of sight are not). Rows are built
     // when the view lays out, before the next frame; this lays out now.
-    function bubbleAt(row: int): BubbleView {
+    function bubbleAt(index: int): Item {
         list.forceLayout()
-        return list.itemAtIndex(row) as BubbleView
+        return list.itemAtIndex(index)
     }
 
     model: vm.chatBubbles
@@ -41,31 +41,17 @@ ListView {
     header: slots.slot
     footer: slots.slot
 
-    // The delegate is not a bound component, though its lookups of `list` then go unchecked: in Qt 6.4
-    // the rows of a bound delegate outlive a cleared chat (about 70 MiB after clearing 1,000 answers).
-    // qmllint disable unqualified
-    delegate: BubbleView {
-        id: bubble
-        required property var model
-        required property int index
-        width: Math.min(list.width, list.contentMaxWidth) - 2 * list.inset
-        x: (list.width - width) / 2
-        bubbleId: model.id
-        isResponse: model.isResponse
-        actions: list.bubbleActions
-        themeColor: list.vm.themeColor
-        sourceModel: list.vm.chatBubbles
-        sourceRow: index
-        streaming: bubble.isResponse && list.vm.isLoading && index === list.bubbleCount - 1
+    // The row is made from its address when the first bubble comes (a window starts with none), so
+    // the bubble's types are not loaded before the first frame. Not a bound inline component: in
+    // Qt 6.4 the rows of a bound delegate outlive a cleared chat (about 70 MiB after 1,000 answers).
+    property Component row: null
+    delegate: row
 
-        // A row scrolled out of sight is kept for another: nothing of this one may stay open.
-        ListView.onPooled: bubble.closePopups()
-        // The list places the row by the height it has when made or reused: a height still waiting
-        // for the next frame's layout made it fill the view with far too many rows.
-        Component.onCompleted: bubble.layOutNow()
-        ListView.onReused: bubble.layOutNow()
+    function loadRow() {
+        if (!row && bubbleCount > 0)
+            row = Qt.createComponent("ChatRow.qml")
     }
-    // qmllint enable unqualified
+    Component.onCompleted: loadRow()
 
     ListSlots { id: slots }
 
@@ -115,6 +101,7 @@ ListView {
     Connections {
         target: list.vm.chatBubbles
         function onCountChanged() {
+            list.loadRow()
             if (list.bubbleCount === 0)
                 releaseTimer.restart()
             list.scrollToBottom()

@@ -193,4 +193,28 @@ WorkspaceTestCase {
         compare(view.chatList.bubbleAt(0), null)
         compare(view.chatList.contentY, view.chatList.originY - view.chatList.topMargin)
     }
+
+    SignalSpy {
+        id: frameSpy
+        signalName: "frameSwapped"
+    }
+
+    // A window with no bubble has not made the row's type; the first question is still drawn, at
+    // its full height, in the very next frame.
+    function test_theFirstBubbleIsDrawnInTheFrameAfterSending() {
+        const list = view.chatList
+        compare(list.row, null)
+        waitForRendering(view)
+        frameSpy.target = view.Window.window
+        frameSpy.clear()
+        TestSupport.setDefaultAnswer("one two three", 300)
+        send("The first question")
+        frameSpy.wait(3000)
+        const first = list.itemAtIndex(0)
+        verify(first, "no row in the first frame")
+        verify(first.visible && first.height > 20, "row " + first.height + " px high")
+        compare(first.markdown.count, 1)
+        view.chatProvider.cancelStreamTask()
+        tryVerify(() => !view.model.isLoading, 5000)
+    }
 }

@@ -1,0 +1,28 @@
+import QtQuick
+import Penmoria.Core
+
+// One row of the chat list. Made from its address when the first bubble is shown, so that a
+// window that starts with no bubble loads none of the bubble's types.
+BubbleView {
+    id: bubble
+    required property var model
+    required property int index
+    readonly property ChatList list: ListView.view as ChatList
+
+    width: list ? Math.min(list.width, list.contentMaxWidth) - 2 * list.inset : 0
+    x: list ? (list.width - width) / 2 : 0
+    bubbleId: model.id
+    isResponse: model.isResponse
+    actions: list ? list.bubbleActions : null
+    themeColor: list ? list.vm.themeColor : "transparent"
+    sourceModel: list ? list.vm.chatBubbles : null
+    sourceRow: index
+    streaming: list !== null && bubble.isResponse && list.vm.isLoading && index === list.bubbleCount - 1
+
+    // A row scrolled out of sight is kept for another: nothing of this one may stay open.
+    ListView.onPooled: bubble.closePopups()
+    // The list places the row by the height it has when made or reused: a height still waiting
+    // for the next frame's layout made it fill the view with far too many rows.
+    Component.onCompleted: bubble.layOutNow()
+    ListView.onReused: bubble.layOutNow()
+}
