@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Templates as T
+import Penmoria.Core
 import Penmoria.Workspace
 
 // The sheets of the workspace (templates, history, settings, models, voices) and the first-run
 // pager. Each is made, by address, the first time its flag is set, so that the screens' modules
 // load only then and not before the window's first frame; the templates sheet is also made ahead
-// once the window has drawn, so that its first opening shows at once. A sheet is kept once made.
+// once the window has drawn and idles, so that its first opening shows at once. A sheet is kept once made.
 Item {
     id: sheets
 
@@ -33,10 +34,20 @@ Item {
         function onOnboardingViewPresentedChanged() { sheets.makePresented() }
     }
 
+    // The templates sheet is made ahead once the window has drawn and the user has left it alone
+    // for a moment, so that making it never costs a frame while someone types.
+    property bool windowDrawn: false
+    readonly property bool readyToMakeAhead: windowDrawn && idleWatch.idle
+            && templatesSheetComponent === null && templatesSheet === null
+    onReadyToMakeAheadChanged: if (readyToMakeAhead) aheadTimer.start()
     Connections {
         target: sheets.Window.window
-        enabled: sheets.templatesSheetComponent === null && sheets.templatesSheet === null
-        function onFrameSwapped() { aheadTimer.start() }
+        enabled: !sheets.windowDrawn
+        function onFrameSwapped() { sheets.windowDrawn = true }
+    }
+    InputIdleWatch {
+        id: idleWatch
+        window: sheets.Window.window
     }
     Timer {
         id: aheadTimer

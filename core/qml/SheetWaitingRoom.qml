@@ -1,4 +1,5 @@
 import QtQuick
+import Penmoria.Core
 
 // Where a sheet's screen made ahead waits while the sheet is closed: in the window, at the place and
 // size the screen has when the sheet opens, so that its rows are laid out, its items' nodes made and
@@ -43,10 +44,18 @@ Item {
     onWidthChanged: fit()
     onHeightChanged: fit()
 
+    // Steps are taken only while the user leaves the window alone: a key or a click pauses them.
+    InputIdleWatch {
+        id: idleWatch
+        window: room.Window.window
+        onIdleChanged: if (idle && room.visible) room.Window.window.requestUpdate()
+    }
+    readonly property bool stepping: visible && idleWatch.idle
+
     // A piece a frame: a row's height more, laid out in the next frame; two frames at full height
     // make sure the last rows have been drawn before the room hides.
     Connections {
-        target: room.visible ? room.Window.window : null
+        target: room.stepping ? room.Window.window : null
         function onAfterAnimating() {
             if (room.grown < room.fullHeight) {
                 room.grown += room.step

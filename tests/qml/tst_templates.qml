@@ -169,6 +169,26 @@ WorkspaceTestCase {
         compare(TestSupport.requestCount(), 0)
     }
 
+    // Typing right after launch meets no frame spent making the picker ahead: it waits until the
+    // keys stop, and is then made as before.
+    function test_pickerWaitsWhileTheUserTypes() {
+        const field = view.inputBar.promptField
+        field.forceActiveFocus()
+        const words = "plan a trip to the sea"
+        for (let i = 0; i < words.length; ++i) {
+            keyClick(words[i])
+            wait(80)
+            verify(sheet() === null || sheet().waitingRoom.grown === 0,
+                   "no piece of the picker is drawn ahead while keys come: " + i)
+        }
+        compare(field.text, words)
+        compare(view.model.prompt, words)
+        tryVerify(() => templateView() !== null, 5000)
+        tryVerify(() => sheet().waitingRoom.drawn, 5000, "the picker is drawn ahead once the keys stop")
+        verify(!sheet().visible)
+        compare(field.text, words)
+    }
+
     function test_pickerIsMadeAheadAndStaysOutOfReachUntilOpened() {
         // Made while the workspace idles, before anything opens the sheet.
         tryVerify(() => templateView() !== null, 5000)
