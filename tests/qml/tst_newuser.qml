@@ -112,8 +112,8 @@ WorkspaceTestCase {
             wait(20)
             const before = snapshot(vm)
             mouseClick(button)
-            wait(50)
-            verify(snapshot(vm) !== before, "pressing " + name + " did nothing")
+            // What a press opens may be made on that first press, a few frames later under load.
+            tryVerify(() => snapshot(vm) !== before, 2000, "pressing " + name + " did nothing")
             pressed.push(name)
             // Closes what the press opened, the newest first.
             for (let i = 0; i < 5 && visiblePopups() > popups; ++i) {
