@@ -93,7 +93,9 @@ WorkspaceTestCase {
         compare(alert.title, "Error")
         compare(alert.message, "Our servers are having issues right now. Check the status page or try again shortly.\n\nError: {\"error\":\"busy\"}")
         compare(findChild(alert, "alertMessage").text, alert.message)
-        compare(view.model.chatBubbles.count, 1)
+        // The empty answer row goes when the request has ended, which may be after the alert shows.
+        tryCompare(view.model.chatBubbles, "count", 1)
+        tryVerify(() => !view.model.isLoading)
         const requestsBefore = TestSupport.requestCount()
         mouseClick(alert.actionButton)
         tryVerify(() => !alert.visible)

@@ -40,6 +40,8 @@ inline QString sql(const QString& path, const QString& statements) {
     sqlite3* db = nullptr;
     QStringList rows;
     if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK) {
+        // The store's index worker may hold the write lock for a moment; another program waits too.
+        sqlite3_busy_timeout(db, 5000);
         char* message = nullptr;
         sqlite3_exec(
             db, statements.toUtf8().constData(),
