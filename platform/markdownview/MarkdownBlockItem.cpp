@@ -35,6 +35,8 @@ QColor halfAlpha(QColor color) {
 
 MarkdownBlockItem::MarkdownBlockItem(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptHoverEvents(true);
     // What a read-only, wrapping TextEdit gives its document.
     m_document.setDocumentMargin(0);
     m_document.setUndoRedoEnabled(false);
