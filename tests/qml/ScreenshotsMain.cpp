@@ -145,13 +145,14 @@ int main(int argc, char* argv[]) {
     shooter.shoot(QStringLiteral("error-alert"));
     shooter.eval(QStringLiteral("chatProvider.fetchFailed = false"));
 
-    // The history sheet: the saved chats, a search, a search that finds nothing, one saved chat.
+    // The history sheet: the two answers above and the two saved here (the failed prompt saves
+    // nothing), a search, a search that finds nothing, one saved chat.
     support->saveChat(QStringLiteral("Plan a weekend in Lisbon"),
                       QStringLiteral("## Day one\n\nWalk through **Alfama** and take tram 28.\n\nEnd at a miradouro."), 90);
     support->saveChat(QStringLiteral("Summarise the meeting notes"), QStringLiteral("- Budget approved\n- Launch moves to May"), 600);
     shooter.eval(QStringLiteral("model.historyViewPresented = true"));
     shooter.waitUntil(QStringLiteral("sheets.historySheet.opened && sheets.historySheet.screen !== null && "
-                                     "sheets.historySheet.screen.chats.count === 3"), 15000, 20);
+                                     "sheets.historySheet.screen.chats.count === 4"), 15000, 20);
     shooter.shoot(QStringLiteral("history-list"));
     shooter.eval(QStringLiteral("sheets.historySheet.screen.chats.searchText = 'TRAM'"));
     shooter.waitUntil(QStringLiteral("sheets.historySheet.screen.chats.count === 1"), 15000, 20);
@@ -160,7 +161,7 @@ int main(int argc, char* argv[]) {
     shooter.waitUntil(QStringLiteral("sheets.historySheet.screen.chats.content === 2"), 15000, 20);
     shooter.shoot(QStringLiteral("history-no-results"));
     shooter.eval(QStringLiteral("sheets.historySheet.screen.chats.searchText = ''"));
-    shooter.waitUntil(QStringLiteral("sheets.historySheet.screen.chats.count === 3"), 15000, 20);
+    shooter.waitUntil(QStringLiteral("sheets.historySheet.screen.chats.count === 4"), 15000, 20);
     shooter.eval(QStringLiteral("sheets.historySheet.screen.openChat(1)"));
     shooter.shoot(QStringLiteral("history-chat"));
     shooter.eval(QStringLiteral("sheets.historySheet.close()"));
