@@ -39,6 +39,8 @@ class MarkdownBlockItem : public QQuickItem {
     Q_PROPERTY(QFont font READ font NOTIFY laidOut)
     Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
     Q_PROPERTY(QRectF textRect READ textRect NOTIFY laidOut)
+    // The words of the block, for screen readers (the drawn image says nothing to them).
+    Q_PROPERTY(QString plainText READ plainText NOTIFY laidOut)
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY laidOut)
     Q_PROPERTY(QString shownMarker READ shownMarker NOTIFY rowChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY colorChanged)
@@ -74,6 +76,7 @@ public:
     QFont font() const { return m_font; }
     QColor color() const;
     QRectF textRect() const { return m_textRect; }
+    QString plainText() const { return m_document.toPlainText(); }
     qreal contentHeight() const { return m_contentHeight; }
     QString shownMarker() const;
     QColor backgroundColor() const;

@@ -44,6 +44,8 @@ MarkdownItem {
             onItemRemoved: markdownView.findLastBlock()
             delegate: MarkdownBlockItem {
                 view: markdownView
+                Accessible.role: Accessible.StaticText
+                Accessible.name: plainText
             }
         }
     }

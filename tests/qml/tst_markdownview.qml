@@ -48,6 +48,21 @@ TestCase {
         return rows
     }
 
+    // Blocks are drawn as images, so their words reach screen readers through their accessible names.
+    function test_screenReadersGetEachBlocksWords() {
+        const view = createTemporaryObject(viewComponent, testCase, {
+            text: "Plain **bold** [link](https://example.com)\n\n# Title\n\n```\nlet x = 1\n```\n\n- item"
+        })
+        tryCompare(view, "count", 4)
+        const rows = blocks(view)
+        compare(rows.map(row => row.Accessible.name), ["Plain bold link", "Title", "let x = 1", "item"])
+        for (const row of rows)
+            compare(row.Accessible.role, Accessible.StaticText)
+        view.text = "Changed words"
+        tryCompare(view, "count", 1)
+        tryCompare(blocks(view)[0].Accessible, "name", "Changed words")
+    }
+
     function test_eachBlockKindIsDrawn() {
         const view = createTemporaryObject(viewComponent, testCase, {
             text: "Plain words\n\n# Title\n\n```\nlet x = 1\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n---\n\n"
