@@ -7,9 +7,6 @@
 
 namespace {
 namespace Sql {
-const QByteArray busyTimeout = QByteArrayLiteral("PRAGMA busy_timeout=5000");
-// Each commit syncs its own frames of the log: a save's own sync then has only its own to write.
-const QByteArray synchronousFull = QByteArrayLiteral("PRAGMA synchronous=FULL");
 const QByteArray begin = QByteArrayLiteral("BEGIN IMMEDIATE");
 const QByteArray commit = QByteArrayLiteral("COMMIT");
 const QByteArray rollback = QByteArrayLiteral("ROLLBACK");
@@ -73,15 +70,8 @@ bool DeferredIndexer::waitForQuiet() {
 }
 
 bool DeferredIndexer::openConnection() {
-    // Never creates the file: a store file removed meanwhile stays removed.
-    SqlStatus status = m_db.open(m_path, SqliteDatabase::OpenMode::existingOnly);
-    if (status.ok())
-        status = m_db.run(Sql::busyTimeout);
-    if (status.ok())
-        status = m_db.run(Sql::synchronousFull);
-    if (!status.ok())
-        m_db.close();
-    return status.ok();
+    // Each commit syncs its own frames of the log: a save's own sync then has only its own to write.
+    return m_db.openWorker(m_path, 5000).ok();
 }
 
 bool DeferredIndexer::batch() {

@@ -27,6 +27,17 @@ QString unicodeLower(const QString& text) { return text.toLower(); }
 
 SqliteDatabase::~SqliteDatabase() { close(); }
 
+SqlStatus SqliteDatabase::openWorker(const QString& path, int busyTimeoutMs) {
+    SqlStatus status = open(path, OpenMode::existingOnly);
+    if (status.ok())
+        status = run("PRAGMA busy_timeout=" + QByteArray::number(busyTimeoutMs));
+    if (status.ok())
+        status = run(QByteArrayLiteral("PRAGMA synchronous=FULL"));
+    if (!status.ok())
+        close();
+    return status;
+}
+
 SqlStatus SqliteDatabase::open(const QString& path, OpenMode mode) {
     close();
     const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::createIfMissing ? SQLITE_OPEN_CREATE : 0) |

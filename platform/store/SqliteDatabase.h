@@ -44,6 +44,10 @@ public:
     // Opens for reading and writing, creating an absent file unless told not to; never truncates
     // an existing one.
     SqlStatus open(const QString& path, OpenMode mode = OpenMode::createIfMissing);
+    // A background worker's connection to an existing store file: it waits up to `busyTimeoutMs`
+    // for a lock and syncs each commit's own frames of the log (synchronous=FULL). Never creates the
+    // file, so a store removed meanwhile stays removed; closed again when any step fails.
+    SqlStatus openWorker(const QString& path, int busyTimeoutMs);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     bool isReadOnly() const;

@@ -4,8 +4,6 @@
 
 namespace {
 namespace Sql {
-const QByteArray busyTimeout = QByteArrayLiteral("PRAGMA busy_timeout=1000");
-const QByteArray synchronousFull = QByteArrayLiteral("PRAGMA synchronous=FULL");
 const QByteArray checkpointPassive = QByteArrayLiteral("PRAGMA wal_checkpoint(PASSIVE)");
 } // namespace Sql
 
@@ -36,17 +34,9 @@ void WalCheckpointer::finish() {
 }
 
 bool WalCheckpointer::openConnection() {
-    // Never creates the file: a store file removed meanwhile stays removed.
-    SqlStatus status = m_db.open(m_path, SqliteDatabase::OpenMode::existingOnly);
-    // Only this connection waits on a lock; the saving connection never waits on this one.
-    if (status.ok())
-        status = m_db.run(Sql::busyTimeout);
-    // The database file is synced after the pages are copied, before the log may be reused.
-    if (status.ok())
-        status = m_db.run(Sql::synchronousFull);
-    if (!status.ok())
-        m_db.close();
-    return status.ok();
+    // Only this connection waits on a lock; the saving connection never waits on this one. Its
+    // commits sync the database file after the pages are copied, before the log may be reused.
+    return m_db.openWorker(m_path, 1000).ok();
 }
 
 void WalCheckpointer::checkpoint() {
