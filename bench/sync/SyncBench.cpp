@@ -169,9 +169,11 @@ void benchImport() {
     });
     pulse.start();
     // The user saves an answer now and then meanwhile: the save waits for any write in progress.
-    std::vector<double> saves;
+    // Every 100 ms while the import pass runs, every 700 ms while the index catches up.
+    std::vector<double> saves, savesInPass;
+    bool passRunning = true;
     QTimer saving;
-    saving.setInterval(700);
+    saving.setInterval(100);
     QObject::connect(&saving, &QTimer::timeout, [&] {
         auto record = local.viewContext().insert<PNContent>();
         record->setId(QUuid::createUuid());
@@ -181,7 +183,7 @@ void benchImport() {
         const qint64 begin = nowNs();
         if (local.viewContext().save())
             std::printf("        a save during the import failed\n");
-        saves.push_back(double(nowNs() - begin) / 1e6);
+        (passRunning ? savesInPass : saves).push_back(double(nowNs() - begin) / 1e6);
     });
     saving.start();
     PassClock imports(MirrorEvent::importing);
@@ -189,8 +191,10 @@ void benchImport() {
     recording = true;
     local.mirror().setFolder(w.folder);
     imports.waitFor(1);
+    passRunning = false;
+    saving.setInterval(700);
     // Until the list shows them all (and the user's own saves).
-    while (history.count() < count + int(saves.size()))
+    while (history.count() < count + int(saves.size() + savesInPass.size()))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double toList = double(nowNs() - started) / 1e6;
     recording = false;
@@ -219,7 +223,11 @@ void benchImport() {
                 "max %.1f ms over %zu ticks\n",
                 double(nowNs() - started) / 1e6, percentile(gaps, 0.5), percentile(gaps, 0.99), percentile(gaps, 1.0),
                 gaps.size());
-    std::printf("        the user's saves meanwhile (one every 700 ms): p50 %.1f p99 %.1f max %.1f ms over %zu saves\n",
+    std::printf("        the user's saves during the pass (one every 100 ms): p50 %.1f p99 %.1f max %.1f ms over %zu "
+                "saves\n",
+                percentile(savesInPass, 0.5), percentile(savesInPass, 0.99), percentile(savesInPass, 1.0),
+                savesInPass.size());
+    std::printf("        the user's saves after it (one every 700 ms): p50 %.1f p99 %.1f max %.1f ms over %zu saves\n",
                 percentile(saves, 0.5), percentile(saves, 0.99), percentile(saves, 1.0), saves.size());
 }
 

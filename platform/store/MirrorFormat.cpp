@@ -141,7 +141,7 @@ std::optional<Segment> decodeSegment(const QByteArray& bytes, const QString& exp
     if (endParts[1].toLongLong() != lines.size() - 1)
         return fail(QStringLiteral("line count does not match"));
 
-    Segment segment{expectedDevice, expectedName, {}, {}};
+    Segment segment{expectedDevice, expectedName, {}, {}, endParts[2]};
     qint64 previous = expectedName.first - 1;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QString why;

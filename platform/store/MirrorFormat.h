@@ -53,6 +53,7 @@ struct Segment {
     SegmentName name;
     QList<Change> changes;
     QStringList problems; // lines skipped, each with why
+    QByteArray checksum;  // as its end line gives it: tells two files of one name apart
 };
 // Checks the end line and the checksum first; a file that fails them is partial and nothing of it
 // is used (error set). Lines that are well formed but wrong are skipped and listed in problems.

@@ -25,6 +25,10 @@ const QByteArray selectState = QByteArrayLiteral("SELECT value FROM mirror_state
 const QByteArray upsertState = QByteArrayLiteral("INSERT OR REPLACE INTO mirror_state (key, value) VALUES (?, ?)");
 const QByteArray selectProgress = QByteArrayLiteral("SELECT seq FROM mirror_progress WHERE device = ?");
 const QByteArray upsertProgress = QByteArrayLiteral("INSERT OR REPLACE INTO mirror_progress (device, seq) VALUES (?, ?)");
+const QByteArray selectPartial = QByteArrayLiteral("SELECT segment, checksum, applied FROM mirror_partial WHERE device = ?");
+const QByteArray upsertPartial = QByteArrayLiteral(
+    "INSERT OR REPLACE INTO mirror_partial (device, segment, checksum, applied) VALUES (?, ?, ?, ?)");
+const QByteArray deletePartial = QByteArrayLiteral("DELETE FROM mirror_partial WHERE device = ?");
 const QByteArray selectAllRecords =
     QByteArrayLiteral("SELECT entity, record, clocks, deleted_t, deleted_by, hidden FROM mirror_record");
 } // namespace Sql
@@ -109,6 +113,9 @@ QByteArrayList MirrorJournal::schemaStatements(const QList<const EntityDescripti
         "CREATE TABLE IF NOT EXISTS mirror_outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, change TEXT NOT NULL)",
         "CREATE TABLE IF NOT EXISTS mirror_progress (device TEXT PRIMARY KEY, seq INTEGER NOT NULL) WITHOUT ROWID",
         "CREATE TABLE IF NOT EXISTS mirror_state (key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID",
+        // The segment of a device being applied and how many of its changes are in, while it is.
+        "CREATE TABLE IF NOT EXISTS mirror_partial (device TEXT PRIMARY KEY, segment TEXT NOT NULL, "
+        "checksum TEXT NOT NULL, applied INTEGER NOT NULL) WITHOUT ROWID",
     };
     for (const EntityDescription* entity : entities) {
         if (entity->attributeIndex(idAttribute) >= 0)
@@ -409,27 +416,56 @@ qint64 MirrorJournal::progress(SqliteDatabase& db, const QString& device) {
 }
 
 SqlStatus MirrorJournal::applySegment(SqliteDatabase& db, const MirrorFormat::Segment& segment,
-                                      QList<StoreRowChange>& rows, QStringList& problems) {
-    QList<StoreRowChange> written;
-    SqlStatus status = db.run(Sql::begin);
-    const qint64 from = status.ok() ? progress(db, segment.device) : 0;
-    for (const MirrorFormat::Change& change : segment.changes) {
+                                      QList<StoreRowChange>& rows, QStringList& problems, const Pacing& pacing,
+                                      bool& complete) {
+    complete = false;
+    const QString name = MirrorFormat::segmentFileName(segment.name);
+    // Only this connection writes the progress: read once, outside the transactions.
+    const qint64 from = progress(db, segment.device);
+    qsizetype next = 0;
+    SqlStatus status = db.run(Sql::selectPartial, {segment.device}, [&](const SqlRow& row) {
+        // A file of the same name but other contents (a snapshot written again) starts over: applying
+        // a change again changes nothing, skipping one would lose it.
+        if (row.text(0) == name && row.text(1).toLatin1() == segment.checksum)
+            next = qsizetype(row.integer(2));
+    });
+    const qsizetype total = segment.changes.size();
+    while (status.ok()) {
+        if (pacing.stop && pacing.stop->load())
+            return status;
+        if (pacing.saves)
+            pacing.saves->waitWhileSaving(std::chrono::seconds(1));
+        const auto began = std::chrono::steady_clock::now();
+        QList<StoreRowChange> written;
+        status = db.run(Sql::begin);
+        for (int count = 0; status.ok() && next < total;) {
+            const MirrorFormat::Change& change = segment.changes[next++];
+            // A log's changes up to the progress were applied from an earlier segment.
+            if (segment.name.snapshot || change.sequence > from)
+                status = applyChange(db, change, segment.device, written, problems);
+            if (++count >= pacing.changes || (pacing.saves && pacing.saves->saving()) ||
+                std::chrono::steady_clock::now() - began >= pacing.time)
+                break;
+        }
+        const bool last = next >= total;
+        if (status.ok() && !last)
+            status = db.run(Sql::upsertPartial, {segment.device, name, QString::fromLatin1(segment.checksum), next});
+        if (status.ok() && last)
+            status = db.run(Sql::deletePartial, {segment.device});
+        if (status.ok() && last && segment.name.last > from)
+            status = db.run(Sql::upsertProgress, {segment.device, segment.name.last});
+        if (status.ok())
+            status = db.run(Sql::commit);
         if (!status.ok())
             break;
-        if (!segment.name.snapshot && change.sequence <= from)
-            continue; // applied before, from an earlier segment
-        status = applyChange(db, change, segment.device, written, problems);
+        rows << written;
+        if (last) {
+            complete = true;
+            return status;
+        }
     }
-    if (status.ok() && segment.name.last > from)
-        status = db.run(Sql::upsertProgress, {segment.device, segment.name.last});
-    if (status.ok())
-        status = db.run(Sql::commit);
-    if (!status.ok()) {
-        if (db.inTransaction())
-            db.run(Sql::rollback);
-        return status;
-    }
-    rows << written;
+    if (db.inTransaction())
+        db.run(Sql::rollback);
     return status;
 }
 

@@ -2,9 +2,12 @@
 
 #include "MirrorFormat.h"
 #include "ObjectContext.h"
+#include "SaveTurns.h"
 #include "SqliteDatabase.h"
 
 #include <QJsonObject>
+#include <atomic>
+#include <chrono>
 #include <optional>
 
 // The mirror's bookkeeping inside the store file, kept by whichever connection writes: the clock
@@ -33,10 +36,24 @@ public:
     // Logs records that no change has logged yet (written before the mirror kept its log).
     SqlStatus adoptUnloggedRecords(SqliteDatabase& db);
 
-    // Applies the changes of one segment that lie beyond the device's progress, and the progress,
-    // in one transaction. Rows written are added to `rows`; lines skipped to `problems`.
+    // How an import shares the store with the app's saves.
+    struct Pacing {
+        // Changes per transaction at most, and time per transaction.
+        int changes = 512;
+        std::chrono::milliseconds time{10};
+        // A save that announces itself ends the transaction after the change in hand, and the next
+        // one begins once the save is over.
+        SaveTurns* saves = nullptr;
+        // Set when the program quits: no transaction begins after it.
+        const std::atomic<bool>* stop = nullptr;
+    };
+    // Applies the changes of one segment that lie beyond the device's progress, in short
+    // transactions. Each records how far the segment is applied (mirror_partial), the last one the
+    // device's progress instead, so a segment cut short by a crash or a quit goes on where it
+    // stopped. Rows written are added to `rows`; lines skipped to `problems`. `complete` is false
+    // when it stopped early (failure or quit).
     SqlStatus applySegment(SqliteDatabase& db, const MirrorFormat::Segment& segment, QList<StoreRowChange>& rows,
-                           QStringList& problems);
+                           QStringList& problems, const Pacing& pacing, bool& complete);
     qint64 progress(SqliteDatabase& db, const QString& device);
 
     // Local changes not yet written to the folder, as lines with their sequence numbers.

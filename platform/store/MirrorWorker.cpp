@@ -44,8 +44,13 @@ QString printable(const QString& name) {
 
 } // namespace
 
-MirrorWorker::MirrorWorker(const ObjectModel& model, QString storePath, QString device)
-    : m_model(model), m_storePath(std::move(storePath)), m_journal(model, std::move(device)) {}
+MirrorWorker::MirrorWorker(const ObjectModel& model, QString storePath, QString device,
+                           std::shared_ptr<SaveTurns> saves)
+    : m_model(model), m_storePath(std::move(storePath)), m_journal(model, std::move(device)),
+      m_saves(std::move(saves)) {
+    m_pacing.saves = m_saves.get();
+    m_pacing.stop = &m_stopping;
+}
 
 MirrorWorker::~MirrorWorker() = default;
 
@@ -77,6 +82,8 @@ void MirrorWorker::drain() {
         this,
         [this] {
             m_drainQueued = false;
+            if (m_stopping.load())
+                return;
             if (m_folder.isEmpty() || (!m_setUp && !setUp())) {
                 m_importPending = m_exportPending = false;
             } else {
@@ -85,7 +92,7 @@ void MirrorWorker::drain() {
                 if (std::exchange(m_importPending, false))
                     importPass();
                 // After the import that may have waited for the export.
-                if (std::exchange(m_compactPending, false))
+                if (std::exchange(m_compactPending, false) && !m_stopping.load())
                     compactPass();
             }
         },
@@ -289,6 +296,8 @@ void MirrorWorker::importPass() {
     QStringList watched{base};
     const QFileInfoList entries = QDir(base).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo& entry : entries) {
+        if (m_stopping.load())
+            break;
         const QString name = entry.fileName();
         if (name == m_journal.device() || isTransientName(name))
             continue;
@@ -373,13 +382,16 @@ void MirrorWorker::importDevice(const QString& deviceFolder, const QString& devi
         for (const QString& problem : segment->problems)
             report(problems, QStringLiteral("%1/%2: %3").arg(device, segmentFileName(*next), problem));
         QStringList skipped;
-        const SqlStatus status = m_journal.applySegment(m_db, *segment, rows, skipped);
+        bool complete = false;
+        const SqlStatus status = m_journal.applySegment(m_db, *segment, rows, skipped, m_pacing, complete);
         for (const QString& problem : std::as_const(skipped))
             report(problems, QStringLiteral("%1/%2: %3").arg(device, segmentFileName(*next), problem));
         if (!status.ok()) {
             report(problems, QStringLiteral("could not apply %1/%2: %3").arg(device, segmentFileName(*next), status.message));
             return;
         }
+        if (!complete)
+            return; // quitting: the next run goes on from the segment's recorded progress
         progress = next->last;
         segments.removeAll(*next);
     }

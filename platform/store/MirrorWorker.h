@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
 // The mirror's file and store work, on its own thread with its own connection to the store file.
 // Requests are coalesced: any number of import or export requests made while a pass runs cause one
 // more pass.
@@ -19,7 +23,8 @@ public:
         int atMostSegments = 1024;
     };
 
-    MirrorWorker(const ObjectModel& model, QString storePath, QString device);
+    // `saves`: where the store's own saves announce themselves; an import gives way to them.
+    MirrorWorker(const ObjectModel& model, QString storePath, QString device, std::shared_ptr<SaveTurns> saves = {});
     ~MirrorWorker() override;
 
     // Each runs on the worker's thread (invoke them queued).
@@ -27,6 +32,10 @@ public:
     void requestImport();
     void requestExport();
     void setCompaction(Compaction compaction) { m_compaction = compaction; }
+    // Changes an import applies per transaction at most (tests make it small).
+    void setImportTransactionChanges(int changes) { m_pacing.changes = std::max(1, changes); }
+    // Any thread: a running import stops after the transaction in hand, and no pass starts after it.
+    void stop() { m_stopping.store(true); }
 
 Q_SIGNALS:
     void storeChanged(const QList<StoreRowChange>& rows);
@@ -57,5 +66,8 @@ private:
     bool m_drainQueued = false;
     bool m_compactPending = false;
     Compaction m_compaction;
+    std::shared_ptr<SaveTurns> m_saves;
+    MirrorJournal::Pacing m_pacing;
+    std::atomic<bool> m_stopping{false};
     QSet<QString> m_reported; // console lines already printed
 };

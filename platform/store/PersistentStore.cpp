@@ -362,6 +362,7 @@ std::optional<StoreError> PersistentStore::save(const QList<const ManagedObject*
     keys.reserve(inserted.size());
     if (m_indexer)
         m_indexer->noteWrite();
+    const SaveTurns::Turn turn(m_saveTurns.get());
     SqlStatus status = m_db.run(Sql::begin);
     for (const ManagedObject* object : inserted) {
         if (!status.ok())

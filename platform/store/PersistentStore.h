@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ObjectModel.h"
+#include "SaveTurns.h"
 #include "SqliteDatabase.h"
 #include "StoreError.h"
 
@@ -64,6 +65,8 @@ public:
     void requestIndexing();
     // The worker of the deferred index work; null unless loaded with a model that defers it.
     DeferredIndexer* indexer() { return m_indexer.get(); }
+    // Where each save announces itself while it writes, for writers on other connections to give way.
+    std::shared_ptr<SaveTurns> saveTurns() const { return m_saveTurns; }
 
 private:
     struct EntitySql {
@@ -88,4 +91,5 @@ private:
     std::unique_ptr<DeferredIndexer> m_indexer;      // only while loaded
     QHash<const EntityDescription*, EntitySql> m_sql;
     SaveJournal m_journal;
+    std::shared_ptr<SaveTurns> m_saveTurns = std::make_shared<SaveTurns>();
 };

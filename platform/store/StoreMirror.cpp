@@ -37,7 +37,8 @@ StoreMirror::StoreMirror(PersistentContainer& container, QString device, QObject
         return journal->recordSave(db, inserted, updated, deleted);
     });
 
-    m_worker = new MirrorWorker(container.managedObjectModel(), container.storeDescription().url, m_device);
+    m_worker = new MirrorWorker(container.managedObjectModel(), container.storeDescription().url, m_device,
+                                store->saveTurns());
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &MirrorWorker::storeChanged, this, [this](const QList<StoreRowChange>& rows) {
@@ -72,6 +73,9 @@ StoreMirror::StoreMirror(PersistentContainer& container, QString device, QObject
 StoreMirror::~StoreMirror() {
     if (PersistentStore* store = m_container.persistentStore())
         store->setSaveJournal({});
+    // An import in progress stops after its transaction in hand; the next run goes on from there.
+    if (m_worker)
+        m_worker->stop();
     m_thread.quit();
     m_thread.wait();
 }
@@ -106,6 +110,11 @@ void StoreMirror::setCompaction(int afterSegments, int atMostSegments) {
         QMetaObject::invokeMethod(m_worker, [worker = m_worker, afterSegments, atMostSegments] {
             worker->setCompaction({afterSegments, atMostSegments});
         });
+}
+
+void StoreMirror::setImportTransactionChanges(int changes) {
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker, changes] { worker->setImportTransactionChanges(changes); });
 }
 
 void StoreMirror::requestImport() {

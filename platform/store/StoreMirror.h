@@ -38,6 +38,8 @@ public:
     // MirrorWorker::Compaction).
     void setPeriodicInterval(int milliseconds);
     void setCompaction(int afterSegments, int atMostSegments);
+    // Changes an import applies per transaction at most (see MirrorJournal::Pacing).
+    void setImportTransactionChanges(int changes);
 
     // This machine's device id, kept in the settings (made on first use).
     static QString deviceIdFromSettings();

@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
     });
     // Compactions often, so that kills land in them too.
     controller.mirror().setCompaction(8, 32);
+    // Imports in transactions of a few changes, so that kills land inside segments too.
+    controller.mirror().setImportTransactionChanges(7);
     controller.mirror().setFolder(QString::fromLocal8Bit(argv[4]));
     say("ready");
     if (mode == QStringLiteral("export") && argc >= 6)

@@ -1,7 +1,8 @@
 // A process exporting to a sync folder, and one importing from it, are killed with SIGKILL at random
 // moments, again and again. After every kill the store is intact, the folder holds no segment that
-// a reader refuses under a final name, and what was applied is exactly whole segments in order;
-// at the end both sides hold the same records.
+// a reader refuses under a final name, and what was applied is exactly the changes in order up to
+// the recorded progress (whole segments, and how far into the next); at the end both sides hold the
+// same records.
 
 #include "KilledChild.h"
 #include "MirrorCrashPlan.h"
@@ -81,6 +82,8 @@ QStringList refusedSegments(const QString& folder, const QString& device) {
 
 const QByteArray exportedSql = QByteArrayLiteral("SELECT value FROM mirror_state WHERE key = 'exported'");
 const QByteArray progressSql = QByteArrayLiteral("SELECT seq FROM mirror_progress WHERE device = ?");
+const QByteArray partialSql = QByteArrayLiteral("SELECT applied FROM mirror_partial WHERE device = ? AND segment = ?");
+const QByteArray anyPartialSql = QByteArrayLiteral("SELECT count(*) FROM mirror_partial");
 
 TEST(MirrorCrash, exportKilledAtRandomLeavesOnlyWholeSegmentsAndLosesNothing) {
     TestSandbox sandbox;
@@ -147,7 +150,7 @@ void writeSegments(const QString& folder, const QString& device, qint64 first, q
     }
 }
 
-TEST(MirrorCrash, importKilledAtRandomAppliesWholeSegmentsInOrder) {
+TEST(MirrorCrash, importKilledAtRandomAppliesChangesInOrderWithTheirProgress) {
     TestSandbox sandbox;
     const QString folder = sandbox.filePath(QStringLiteral("SyncFolder"));
     const QString source = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -160,8 +163,8 @@ TEST(MirrorCrash, importKilledAtRandomAppliesWholeSegmentsInOrder) {
     const QString device = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     constexpr int segmentsPerRound = 16;
-    qint64 written = 0, progressBefore = 0;
-    int cutMidImport = 0;
+    qint64 written = 0, appliedBefore = 0;
+    int cutMidImport = 0, cutMidSegment = 0;
     for (int round = 0; round < rounds(); ++round) {
         // More work arrives each round, so that every kill can land inside an import.
         writeSegments(folder, source, written + 1, written + segmentsPerRound * MirrorCrashPlan::segmentChanges);
@@ -176,18 +179,27 @@ TEST(MirrorCrash, importKilledAtRandomAppliesWholeSegmentsInOrder) {
         ASSERT_EQ(integrityCheck(store), QStringLiteral("ok")) << "round " << round;
         // Every record is in the search index or queued for it, whatever the kill interrupted.
         ASSERT_EQ(searchIndexFaults(store), QStringList()) << "round " << round;
+        // Whole segments, then how far the next one is applied, if it was begun.
         const qint64 progress = scalar(store, progressSql, {source});
         EXPECT_EQ(progress % MirrorCrashPlan::segmentChanges, 0) << "round " << round;
-        EXPECT_GE(progress, progressBefore) << "round " << round;
-        EXPECT_LE(progress, written);
-        // Exactly the changes up to the progress are in: none half applied, none skipped.
+        const QString nextSegment = MirrorFormat::segmentFileName(
+            {false, progress + 1, progress + MirrorCrashPlan::segmentChanges});
+        const qint64 partial = scalar(store, partialSql, {source, nextSegment});
+        EXPECT_EQ(scalar(store, anyPartialSql), partial > 0 ? 1 : 0) << "round " << round << ": progress of another segment";
+        EXPECT_LT(partial, MirrorCrashPlan::segmentChanges) << "round " << round;
+        const qint64 applied = progress + partial;
+        EXPECT_GE(applied, appliedBefore) << "round " << round;
+        EXPECT_LE(applied, written);
+        // Exactly the changes up to there are in: none skipped, none beyond, none in twice.
         QStringList duplicates;
-        ASSERT_EQ(differences(chats(store, &duplicates), MirrorCrashPlan::stateAfter(progress)), QStringList())
-            << "round " << round << ", " << progress << " changes applied";
+        ASSERT_EQ(differences(chats(store, &duplicates), MirrorCrashPlan::stateAfter(applied)), QStringList())
+            << "round " << round << ", " << applied << " changes applied";
         EXPECT_EQ(duplicates, QStringList());
-        if (progress > progressBefore && progress < written)
+        if (applied > appliedBefore && applied < written)
             ++cutMidImport;
-        progressBefore = progress;
+        if (partial > 0)
+            ++cutMidSegment;
+        appliedBefore = applied;
     }
 
     // What is left imports whole, however long a loaded machine takes for it.
@@ -197,10 +209,11 @@ TEST(MirrorCrash, importKilledAtRandomAppliesWholeSegmentsInOrder) {
     QStringList duplicates;
     EXPECT_EQ(differences(chats(store, &duplicates), MirrorCrashPlan::stateAfter(written)), QStringList());
     EXPECT_EQ(scalar(store, progressSql, {source}), written);
+    EXPECT_EQ(scalar(store, anyPartialSql), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return queuedForIndex(store) == 0; }, 300000));
     EXPECT_EQ(searchIndexFaults(store), QStringList());
-    std::printf("%d kills, %d of them in the middle of an import; %lld changes imported\n", rounds(), cutMidImport,
-                static_cast<long long>(written));
+    std::printf("%d kills, %d of them in the middle of an import, %d inside a segment; %lld changes imported\n",
+                rounds(), cutMidImport, cutMidSegment, static_cast<long long>(written));
 }
 
 } // namespace
