@@ -1,5 +1,7 @@
 #include "CulledColumn.h"
 
+#include "DrawingStrips.h"
+
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -111,6 +113,7 @@ void CulledColumn::updatePolish() {
         child->setVisible(i >= m_shownFrom && i < m_shownTo);
     }
     setImplicitHeight((count > 0 ? m_ends.last() : m_padding) + m_padding);
+    m_movedFrom = std::min(m_movedFrom, from);
     cull();
 }
 
@@ -136,8 +139,9 @@ void CulledColumn::cull() {
     const qsizetype count = m_children.size();
     qsizetype shownFrom = 0;
     qsizetype shownTo = count;
+    QQuickItem* viewport = m_clip ? m_clip.get() : window() ? window()->contentItem() : nullptr;
+    const QRectF area = viewport ? mapRectFromItem(viewport, viewport->boundingRect()) : QRectF();
     if (m_clip) {
-        const QRectF area = mapRectFromItem(m_clip, m_clip->boundingRect());
         const qreal top = area.top() - area.height() / 2;
         const qreal bottom = area.bottom() + area.height() / 2;
         // Children are in order of their places: the first that ends at the top or below it, and
@@ -164,4 +168,16 @@ void CulledColumn::cull() {
     }
     m_shownFrom = shownFrom;
     m_shownTo = shownTo;
+
+    // Tall children draw the strips near the view: those the view or the placing moved draw again.
+    const qsizetype movedFrom = area != m_lastArea ? 0 : m_movedFrom;
+    m_lastArea = area;
+    m_movedFrom = count;
+    if (movedFrom >= shownTo || !window())
+        return;
+    const qreal strip = kStripPixels / window()->effectiveDevicePixelRatio();
+    for (qsizetype i = std::max(shownFrom, movedFrom); i < shownTo; ++i) {
+        if (m_children[i]->height() > strip)
+            m_children[i]->update();
+    }
 }

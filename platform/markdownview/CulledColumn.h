@@ -15,6 +15,9 @@
 // A stack that grows at its end (an answer streaming in) costs per frame what changed, not what it
 // holds: only children from the first one that changed are placed again, and only children that
 // come into or leave the shown range change their visibility.
+//
+// A shown child taller than a drawing strip keeps only the strips near the view, so it is asked to
+// draw again whenever the view moves over it, in the same frame.
 class CulledColumn : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -55,4 +58,6 @@ private:
     qsizetype m_dirtyFrom = 0;              // children from here on wait to be placed
     qsizetype m_shownFrom = 0;              // children in [m_shownFrom, m_shownTo) are shown,
     qsizetype m_shownTo = 0;                // the others hidden
+    QRectF m_lastArea;                      // the clip's area when last culled
+    qsizetype m_movedFrom = 0;              // children from here on were placed since then
 };

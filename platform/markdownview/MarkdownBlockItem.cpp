@@ -1,5 +1,6 @@
 #include "MarkdownBlockItem.h"
 
+#include "DrawingStrips.h"
 #include "MarkdownItem.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,7 +15,9 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,10 +29,37 @@ constexpr qreal kCodePaddingY = 10;
 constexpr qreal kCodeRadius = 8;
 constexpr qreal kRuleHeight = 17;
 
+constexpr qreal kNoDamage = std::numeric_limits<qreal>::infinity();
+
 QColor halfAlpha(QColor color) {
     color.setAlphaF(color.alphaF() * 0.5f);
     return color;
 }
+
+// The row's drawing: strip i covers device rows [i * kStripPixels, (i + 1) * kStripPixels) of the
+// row; a strip far from the view has no image node.
+class StripsNode : public QSGNode {
+public:
+    struct Strip {
+        QSGImageNode* node = nullptr; // a child of this node
+        int height = 0;               // device rows drawn
+    };
+    void drop(Strip& strip) {
+        if (!strip.node)
+            return;
+        removeChildNode(strip.node);
+        delete strip.node;
+        strip = {};
+    }
+    void dropFrom(std::size_t index) {
+        for (std::size_t i = index; i < strips.size(); ++i)
+            drop(strips[i]);
+        strips.resize(std::min(strips.size(), index));
+    }
+    std::vector<Strip> strips;
+    qreal ratio = 0;
+    int width = 0;
+};
 
 } // namespace
 
@@ -214,11 +244,12 @@ void MarkdownBlockItem::relayout(int changes) {
 }
 
 void MarkdownBlockItem::repaint() {
-    m_imageDirty = true;
+    m_damageTop = 0;
     update();
 }
 
-void MarkdownBlockItem::paint(QPainter& painter) const {
+// Draws what lies in `clip` (row coordinates); the text only while no selectable text is over it.
+void MarkdownBlockItem::paint(QPainter& painter, const QRectF& clip) const {
     if (!m_view)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -246,46 +277,109 @@ void MarkdownBlockItem::paint(QPainter& painter) const {
         const qreal advance = QFontMetricsF(font).horizontalAdvance(marker);
         painter.drawText(QPointF(indent - kMarkerGap - advance, m_firstBaseline), marker);
     }
+    if (m_selectable)
+        return;
     painter.translate(m_textRect.topLeft());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, m_view->textColor());
+    context.clip = clip.translated(-m_textRect.topLeft());
     m_document.documentLayout()->draw(&painter, context);
 }
 
+// The part of the row to keep drawn: what the window shows of it through the nearest clipping
+// ancestor (the chat's scroll view), and half of that view's height above and below, as the
+// column keeps its rows.
+QRectF MarkdownBlockItem::keptArea() const {
+    QQuickItem* clip = window()->contentItem();
+    for (QQuickItem* item = parentItem(); item; item = item->parentItem()) {
+        if (item->clip()) {
+            clip = item;
+            break;
+        }
+    }
+    const QRectF view = mapRectFromItem(clip, clip->boundingRect());
+    return view.adjusted(0, -view.height() / 2, 0, view.height() / 2);
+}
+
 QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
-    // A hidden row (culled, or with its selectable text over it) keeps no image.
+    auto* root = static_cast<StripsNode*>(oldNode);
+    // A culled row keeps no image.
     const QSize logical(int(std::ceil(width())), int(std::ceil(m_contentHeight)));
-    if (!isVisible() || m_selectable || logical.isEmpty() || !window()) {
-        delete oldNode;
+    if (!isVisible() || logical.isEmpty() || !window()) {
+        delete root;
+        m_heldStrips = 0;
+        m_heldBytes = 0;
         return nullptr;
     }
-    auto* node = static_cast<QSGImageNode*>(oldNode);
-    if (!node) {
-        node = window()->createImageNode();
-        m_imageDirty = true;
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize device(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
+    if (!root) {
+        root = new StripsNode;
+        m_damageTop = 0;
     }
-    if (m_imageDirty) {
-        m_imageDirty = false;
-        const qreal ratio = window()->effectiveDevicePixelRatio();
-        QImage image(QSize(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio))),
-                     QImage::Format_ARGB32_Premultiplied);
+    if (root->ratio != ratio || root->width != device.width()) {
+        root->dropFrom(0);
+        root->ratio = ratio;
+        root->width = device.width();
+    }
+    const int count = (device.height() + kStripPixels - 1) / kStripPixels;
+    root->dropFrom(std::size_t(count));
+    root->strips.resize(std::size_t(count));
+
+    const QRectF kept = keptArea();
+    const int keptTop = std::max(0, int(std::floor(kept.top() * ratio)));
+    const int keptBottom = std::min(device.height(), int(std::ceil(kept.bottom() * ratio)));
+    const int first = keptTop / kStripPixels;
+    const int last = keptBottom <= keptTop ? first : (keptBottom - 1) / kStripPixels + 1;
+    const int damage = std::isinf(m_damageTop) ? device.height() : std::max(0, int(std::floor(m_damageTop * ratio)));
+    m_damageTop = kNoDamage;
+    m_heldStrips = 0;
+    m_heldBytes = 0;
+    for (int i = 0; i < count; ++i) {
+        StripsNode::Strip& strip = root->strips[std::size_t(i)];
+        if (i < first || i >= last) {
+            root->drop(strip);
+            continue;
+        }
+        const int top = i * kStripPixels;
+        const int height = std::min(kStripPixels, device.height() - top);
+        const bool made = !strip.node;
+        if (made) {
+            strip.node = window()->createImageNode();
+            strip.node->setFiltering(QSGTexture::Linear);
+        } else if (strip.height == height && damage >= top + height) {
+            ++m_heldStrips;
+            m_heldBytes += qint64(device.width()) * height * 4;
+            continue;
+        }
+        QImage image(QSize(device.width(), height), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
-            paint(painter);
+            // Strips meet on whole device pixels.
+            const qreal offset = top / ratio;
+            painter.translate(0, -offset);
+            const QRectF clip(0, offset, logical.width(), height / ratio);
+            painter.setClipRect(clip);
+            paint(painter, clip);
         }
-        QSGTexture* old = node->texture();
-        node->setOwnsTexture(false);
+        QSGTexture* old = strip.node->texture();
+        strip.node->setOwnsTexture(false);
         QSGTexture* texture = window()->createTextureFromImage(image);
-        node->setTexture(texture);
-        node->setOwnsTexture(true);
+        strip.node->setTexture(texture);
+        strip.node->setOwnsTexture(true);
         delete old;
-        node->setSourceRect(QRectF(QPointF(), texture->textureSize()));
-        node->setFiltering(QSGTexture::Linear);
+        strip.node->setSourceRect(QRectF(QPointF(), QSizeF(device.width(), height)));
+        strip.node->setRect(QRectF(0, top / ratio, device.width() / ratio, height / ratio));
+        strip.height = height;
+        // In the scene only once it has its texture: the renderer looks at it when added.
+        if (made)
+            root->appendChildNode(strip.node);
+        ++m_heldStrips;
+        m_heldBytes += qint64(device.width()) * height * 4;
     }
-    node->setRect(QRectF(QPointF(), QSizeF(logical)));
-    return node;
+    return root;
 }
 
 void MarkdownBlockItem::itemChange(ItemChange change, const ItemChangeData& value) {
@@ -325,7 +419,7 @@ QQuickItem* MarkdownBlockItem::makeSelectable() {
     connect(item, SIGNAL(activeFocusChanged(bool)), this, SLOT(releaseSelectableIfIdle()));
     connect(item, SIGNAL(selectedTextChanged()), this, SLOT(releaseSelectableIfIdle()));
     Q_EMIT selectableChanged();
-    update();
+    repaint();
     return item;
 }
 
@@ -346,7 +440,7 @@ void MarkdownBlockItem::dropSelectable() {
     selectable->setVisible(false);
     selectable->deleteLater();
     Q_EMIT selectableChanged();
-    update();
+    repaint();
 }
 
 void MarkdownBlockItem::forward(QMouseEvent* event) {

@@ -13,7 +13,8 @@ class MarkdownItem;
 Q_MOC_INCLUDE("MarkdownItem.h")
 
 // One drawn row of a MarkdownItem: its rich text laid out once at its width, with the row's quote
-// bars, list marker or task box, code background or rule, all drawn as one image. Its style comes
+// bars, list marker or task box, code background or rule, drawn as images: one for a short row,
+// strips for a tall one, of which only those near the window's view are kept. Its style comes
 // from the view, followed in C++, so a row is one object with no bindings of its own. A TextEdit
 // per row would give each its own text control and text nodes, though most rows are only read.
 //
@@ -49,6 +50,9 @@ class MarkdownBlockItem : public QQuickItem {
     Q_PROPERTY(qreal spaceDroppedWhenLast READ spaceDroppedWhenLast NOTIFY laidOut)
     // The selectable text over this row while the user selects (null otherwise).
     Q_PROPERTY(QQuickItem* selectable READ selectable NOTIFY selectableChanged)
+    // How many drawn strips the row holds now, and their pixels' bytes (read by tests and benchmarks).
+    Q_PROPERTY(int heldStripCount READ heldStripCount)
+    Q_PROPERTY(qint64 heldStripBytes READ heldStripBytes)
 public:
     explicit MarkdownBlockItem(QQuickItem* parent = nullptr);
     ~MarkdownBlockItem() override;
@@ -83,6 +87,8 @@ public:
     qreal spaceBelow() const;
     qreal spaceDroppedWhenLast() const;
     QQuickItem* selectable() const { return m_selectable; }
+    int heldStripCount() const { return m_heldStrips; }
+    qint64 heldStripBytes() const { return m_heldBytes; }
 
     // The link under a point of the row ("" when none).
     Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
@@ -123,7 +129,8 @@ private:
     void repaint();
     QFont textFont() const;
     QPointF textOrigin() const;
-    void paint(QPainter& painter) const;
+    QRectF keptArea() const;
+    void paint(QPainter& painter, const QRectF& clip) const;
     void forward(QMouseEvent* event);
     void dropSelectable();
 
@@ -135,6 +142,9 @@ private:
     QRectF m_textRect;
     qreal m_contentHeight = 0;
     qreal m_firstBaseline = 0;
-    bool m_imageDirty = true;
+    // Drawn pixels from here down (in the row's coordinates) are out of date.
+    qreal m_damageTop = 0;
+    int m_heldStrips = 0;
+    qint64 m_heldBytes = 0;
     QPointer<QQuickItem> m_selectable;
 };

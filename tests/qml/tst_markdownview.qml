@@ -38,6 +38,24 @@ TestCase {
         }
     }
 
+    // A full-height scrolled view of one tall block.
+    Component {
+        id: tallComponent
+        Flickable {
+            property alias view: tallView
+            width: testCase.width
+            height: testCase.height
+            clip: true
+            contentHeight: tallView.implicitHeight
+            MarkdownView {
+                id: tallView
+                width: parent.width
+                font.family: "DejaVu Sans"
+                monospaceFamily: "DejaVu Sans Mono"
+            }
+        }
+    }
+
     // The rows in the order they stack.
     function blocks(view) {
         const column = view.children[0]
@@ -253,5 +271,82 @@ TestCase {
         scrolled.contentY = 0
         tryVerify(() => first.visible)
         compare(first.selectable, null)
+    }
+
+    // Dark pixels in each band of 50 rows of an image: drawn words in every band of a view that
+    // shows only text.
+    function darkPixelsPerBand(image, width, height) {
+        const bands = []
+        for (let top = 0; top + 50 <= height; top += 50) {
+            let dark = 0
+            for (let y = top; y < top + 50; y += 2)
+                for (let x = 0; x < width; x += 2)
+                    if (image.pixel(x, y).r < 0.5)
+                        ++dark
+            bands.push(dark)
+        }
+        return bands
+    }
+
+    // A block tens of thousands of pixels tall is drawn in strips of at most 1,024 device pixels,
+    // only near the view: one image of it would take hundreds of MB and exceed a GPU's texture size.
+    function test_aTallBlockIsDrawnInStripsNearTheView_data() {
+        let table = "| n | name | value |\n|---|---|---|\n"
+        for (let i = 0; i < 3000; ++i)
+            table += "| " + i + " | row number " + i + " | value " + (i * 7) + " |\n"
+        let code = "```\n"
+        for (let i = 0; i < 2000; ++i)
+            code += "line " + i + " of the code block, with some words after it\n"
+        code += "```\n"
+        return [
+            { tag: "table", text: table },
+            { tag: "code", text: code },
+        ]
+    }
+
+    function test_aTallBlockIsDrawnInStripsNearTheView(data) {
+        const scrolled = createTemporaryObject(tallComponent, testCase, {})
+        scrolled.view.text = data.text
+        tryCompare(scrolled.view, "count", 1)
+        const block = blocks(scrolled.view)[0]
+        verify(block.height > 30000, block.height)
+        tryVerify(() => scrolled.contentHeight > 30000)
+        const end = scrolled.contentHeight - scrolled.height
+        // The top, strip edges at the view's top and in its middle, small and long steps, the end.
+        const positions = [0, 1024 - 3, 1024 * 20 - scrolled.height / 2, 1024 * 20, end / 2, end / 2 + 40,
+                           end / 2 - 300, end - 500, end]
+        for (const contentY of positions) {
+            scrolled.contentY = contentY
+            waitForRendering(scrolled)
+            const where = data.tag + " at " + contentY
+            verify(block.heldStripCount >= 1 && block.heldStripCount <= 3, where + ": " + block.heldStripCount)
+            verify(block.heldStripBytes <= 3 * 1024 * Math.ceil(block.width) * 4, where)
+            // Words in every band of the view (the block's bottom padding aside at the end).
+            const bands = darkPixelsPerBand(grabImage(scrolled), scrolled.width, scrolled.height - 50)
+            for (let i = 0; i < bands.length; ++i)
+                verify(bands[i] > 20, where + ": nothing drawn in band " + i + " (" + bands[i] + ")")
+        }
+    }
+
+    // The selectable text draws only the words: the code background and the list marker stay.
+    function test_aSelectedBlockKeepsItsBackgroundAndMarker() {
+        const view = createTemporaryObject(viewComponent, testCase, {
+            text: "```\ncode words\n```\n\n- listed words",
+            codeBackground: "#ff0000"
+        })
+        const rows = placedTexts(view, 2)
+        const code = rows[0]
+        const item = rows[1]
+        verify(code.makeSelectable() !== null)
+        verify(item.makeSelectable() !== null)
+        waitForRendering(view)
+        const image = grabImage(view)
+        verify(Qt.colorEqual(image.pixel(4, code.y + code.contentHeight / 2), "#ff0000"))
+        let marker = 0
+        for (let y = item.y; y < item.y + item.contentHeight; ++y)
+            for (let x = 0; x < item.textRect.x; ++x)
+                if (image.pixel(x, y).r < 0.5)
+                    ++marker
+        verify(marker > 3, "no list marker: " + marker)
     }
 }

@@ -98,18 +98,32 @@ TEST(CulledColumn, OnlyRowsNearTheViewportAreShownAndAllKeepTheirPlace) {
 
 // In a scrolling view the rows in sight are shown as it moves, before its frame: culled during the
 // frame instead, the change asks the software render loop for a second frame after each step.
-TEST(CulledColumn, AScrollingViewShowsTheRowsInSightBeforeItsFrame) {
+// A column in a scrolling view of 300 x 200, as in the chat.
+struct ScrolledColumn {
+    explicit ScrolledColumn(int contentHeight) {
+        window.resize(300, 200);
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import QtQuick\nFlickable { width: 300; height: 200; clip: true; "
+                                         "contentHeight: %1 }").arg(contentHeight).toUtf8(), {});
+        flickable.reset(component.create());
+        if (!flickable)
+            return;
+        qobject_cast<QQuickItem*>(flickable.get())->setParentItem(window.contentItem());
+        column = new CulledColumn(flickable->property("contentItem").value<QQuickItem*>());
+        column->setWidth(300);
+    }
     QQuickWindow window;
-    window.resize(300, 200);
     QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nFlickable { width: 300; height: 200; clip: true; contentHeight: 2500 }", {});
-    std::unique_ptr<QObject> flickable(component.create());
-    ASSERT_TRUE(flickable) << qPrintable(component.errorString());
-    auto* view = qobject_cast<QQuickItem*>(flickable.get());
-    view->setParentItem(window.contentItem());
-    auto* column = new CulledColumn(flickable->property("contentItem").value<QQuickItem*>());
-    column->setWidth(300);
+    std::unique_ptr<QObject> flickable;
+    CulledColumn* column = nullptr;
+};
+
+TEST(CulledColumn, AScrollingViewShowsTheRowsInSightBeforeItsFrame) {
+    ScrolledColumn scrolled(2500);
+    ASSERT_TRUE(scrolled.column);
+    QQuickWindow& window = scrolled.window;
+    QObject* flickable = scrolled.flickable.get();
+    CulledColumn* column = scrolled.column;
     column->setPadding(10);
     column->setSpacing(5);
     QList<QQuickItem*> rows;
@@ -129,6 +143,65 @@ TEST(CulledColumn, AScrollingViewShowsTheRowsInSightBeforeItsFrame) {
     EXPECT_FALSE(rows[0]->isVisible());
     EXPECT_TRUE(rows[22]->isVisible()); // at 1,000: in sight
     EXPECT_TRUE(rows[19]->isVisible()); // within the half screen kept above
+}
+
+// A row that counts how often it is asked to draw.
+class CountsDrawing : public QQuickItem {
+public:
+    explicit CountsDrawing(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+    int draws = 0;
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override {
+        ++draws;
+        return old;
+    }
+};
+
+// A tall row keeps drawn only the strips near the view, so it draws again in the frame the view
+// moves; short rows and an idle view ask for nothing (no frame at all).
+TEST(CulledColumn, TallRowsInSightDrawAgainWhenTheViewMovesAndOnlyThen) {
+    ScrolledColumn scrolled(9000);
+    ASSERT_TRUE(scrolled.column);
+    QQuickWindow& window = scrolled.window;
+    QObject* flickable = scrolled.flickable.get();
+    CulledColumn* column = scrolled.column;
+    QList<CountsDrawing*> rows;
+    for (const qreal height : {40, 3000, 40, 3000, 40}) {
+        auto* row = new CountsDrawing(column);
+        row->setSize({300, height});
+        rows.append(row);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(frames.wait(5000));
+    QTest::qWait(50);
+    auto draws = [&rows] {
+        QList<int> counts;
+        for (const CountsDrawing* row : rows)
+            counts.append(row->draws);
+        return counts;
+    };
+    const QList<int> before = draws();
+    frames.clear();
+    QTest::qWait(200);
+    EXPECT_EQ(frames.count(), 0) << "an idle view drew";
+    EXPECT_EQ(draws(), before);
+
+    // At 1,000 the first tall row (40..3,040) fills the view; the other rows are culled.
+    flickable->setProperty("contentY", 1000);
+    ASSERT_TRUE(frames.wait(5000));
+    QList<int> expected = before;
+    expected[1] += 1;
+    EXPECT_EQ(draws(), expected);
+    flickable->setProperty("contentY", 1100);
+    ASSERT_TRUE(frames.wait(5000));
+    expected[1] += 1;
+    EXPECT_EQ(draws(), expected);
+    frames.clear();
+    QTest::qWait(200);
+    EXPECT_EQ(frames.count(), 0) << "the view drew while idle after moving";
 }
 
 // A row that lays itself out when shown, as text does.
