@@ -7,9 +7,18 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <optional>
 
-int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicationEngine&)>& loaded) {
+int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicationEngine&)>& loaded,
+                   const std::function<void(StartPhase)>& reached) {
+    const auto step = [&reached](StartPhase phase) {
+        if (reached)
+            reached(phase);
+    };
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Penmoria"));
     QGuiApplication::setApplicationName(QStringLiteral("Penmoria"));
@@ -21,15 +30,33 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // A termination signal quits like the window's close, so a streaming answer is saved.
     TerminationSignals::install();
+    step(StartPhase::Application);
 
-    PenmoriaApp penmoria;
-
+    // Made before the engine so that it outlives the window.
+    std::optional<PenmoriaApp> penmoria;
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml")));
+    step(StartPhase::Engine);
+
+    const QUrl mainUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml"));
+    // The screen's types load on the engine's loader thread while the store opens here; load()
+    // then finds them loaded, or waits only for the rest.
+    const QQmlComponent preload(&engine, mainUrl, QQmlComponent::Asynchronous);
+    penmoria.emplace(PenmoriaApp::StoredKeys::ReadLater);
+    step(StartPhase::StartUp);
+
+    engine.load(mainUrl);
+    step(StartPhase::Loaded);
+    // The secret store is asked once the window has drawn (loading its library and asking the
+    // desktop's service took a tenth of the start), or after a second if it is not shown by then.
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0))) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &app, &PenmoriaApp::readStoredKeys,
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    QTimer::singleShot(1000, &app, &PenmoriaApp::readStoredKeys);
     if (loaded && !engine.rootObjects().isEmpty())
         loaded(engine);
     return QGuiApplication::exec();

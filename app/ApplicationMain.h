@@ -4,7 +4,11 @@
 
 class QQmlApplicationEngine;
 
+// The steps of a start, in order, for tools that time them.
+enum class StartPhase { Application, Engine, StartUp, Loaded };
+
 // The whole run of the application: start-up, the window, the event loop and an orderly end on
 // the window's close or a termination signal. `loaded` runs once the window exists (tools that
-// drive the real application use it).
-int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicationEngine&)>& loaded = {});
+// drive the real application use it); `reached` after each step of the start.
+int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicationEngine&)>& loaded = {},
+                   const std::function<void(StartPhase)>& reached = {});

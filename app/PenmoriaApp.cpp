@@ -2,6 +2,7 @@
 
 #include "ChatProvider.h"
 #include "PersistenceController.h"
+#include "RouteConfiguration.h"
 #include "Secrets.h"
 #include "UserDefaults.h"
 
@@ -15,11 +16,20 @@ PersistenceController& startStore() {
 
 } // namespace
 
-PenmoriaApp::PenmoriaApp(QObject* parent) : QObject(parent), m_persistenceController(startStore()) {
+PenmoriaApp::PenmoriaApp(StoredKeys storedKeys, QObject* parent)
+    : QObject(parent), m_persistenceController(startStore()) {
     registerDefaults();
     ChatProvider::configureClientKit();
+    if (storedKeys == StoredKeys::ReadNow)
+        readStoredKeys();
+    else
+        RouteConfiguration::shared().expectStoredKeys();
     // The workspace does its once-per-launch work the first time it is shown.
     UserDefaults::standard().setValue(QStringLiteral("firstAppOpen"), false);
+}
+
+void PenmoriaApp::readStoredKeys() {
+    RouteConfiguration::shared().loadStoredKeys();
 }
 
 void PenmoriaApp::registerDefaults() {

@@ -9,10 +9,16 @@ class PersistenceController;
 class PenmoriaApp : public QObject {
     Q_OBJECT
 public:
-    explicit PenmoriaApp(QObject* parent = nullptr);
+    // When the keys are read from the desktop's secret store: at once, or when the application calls
+    // readStoredKeys() (after its first frame); requests made before then wait for them.
+    enum class StoredKeys { ReadNow, ReadLater };
+
+    explicit PenmoriaApp(StoredKeys storedKeys = StoredKeys::ReadNow, QObject* parent = nullptr);
 
     // The defaults registered at every start; never written to the settings file.
     static void registerDefaults();
+    // Starts reading the keys; later calls do nothing.
+    static void readStoredKeys();
 
     PersistenceController& persistenceController() { return m_persistenceController; }
 

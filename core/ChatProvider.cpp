@@ -62,7 +62,6 @@ void ChatProvider::configureClientKit() {
     configuration.resolveDNSOverHTTPS = true;
     configuration.useStableID = true;
     ClientKit::configure(configuration);
-    RouteConfiguration::shared().loadStoredKeys();
 }
 
 QString ChatProvider::systemMessage() {

@@ -55,7 +55,7 @@ public:
     explicit ChatProvider(QObject* parent = nullptr);
     ~ChatProvider() override;
 
-    // One-time set-up at start-up: the client kit's configuration and the first read of the keys.
+    // One-time set-up at start-up: the client kit's configuration.
     static void configureClientKit();
 
     static QString systemMessage();

@@ -76,11 +76,17 @@ void RouteConfiguration::loadStoredKeys() {
     QStringList keys;
     for (ProviderRoute route : allRoutes)
         keys << secretStoreKey(route, KeyKind::Partial) << secretStoreKey(route, KeyKind::Provider);
+    m_expected = false;
     m_store->read(keys);
 }
 
+void RouteConfiguration::expectStoredKeys() {
+    if (!m_store)
+        m_expected = true;
+}
+
 bool RouteConfiguration::isLoadingStoredKeys() const {
-    return m_heldForTesting || (m_store && m_store->isReading());
+    return m_heldForTesting || m_expected || (m_store && m_store->isReading());
 }
 
 void RouteConfiguration::holdStoredKeysForTesting(bool hold) {

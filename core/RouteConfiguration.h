@@ -55,6 +55,9 @@ public:
 
     // Starts reading the keys from the secret store; returns at once. Later calls do nothing.
     void loadStoredKeys();
+    // The keys will be read later (loadStoredKeys): until then they count as loading, so a request
+    // made meanwhile waits for them as it would for a store still answering.
+    void expectStoredKeys();
     bool isLoadingStoredKeys() const;
 
     // The route's endpoint now, from what is known.
@@ -88,4 +91,5 @@ private:
     QHash<QString, QString> m_storedKeys;
     std::chrono::milliseconds m_storeWait{3000};
     bool m_heldForTesting = false;
+    bool m_expected = false;
 };

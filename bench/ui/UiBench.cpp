@@ -1,9 +1,9 @@
 // End-to-end figures of the workspace screen (offscreen): answers of 4 KB to 200 KB streamed into the
 // real screen, chats of 200 and 1,000 bubbles (each in a process of its own, for its memory), and
 // cold start against a bare Qt Quick Controls window (bare_window). See bench/README.md.
+#include "ApplicationMain.h"
 #include "LoopbackProviderServer.h"
 #include "PenmoriaVM.h"
-#include "PenmoriaApp.h"
 #include "ResidentMemory.h"
 #include "ScreenDriver.h"
 #include "TestSupport.h"
@@ -24,17 +24,12 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(Penmoria_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_CorePlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_MarkdownPlugin)
-Q_IMPORT_QML_PLUGIN(Penmoria_WorkspacePlugin)
 
 namespace {
 
@@ -237,48 +232,48 @@ void printStream(const char* label, const StreamFigures& f) {
     std::fflush(stdout);
 }
 
-// A child process: the app's window, "frame" on its first frame, then its resident memory.
+// A child process: the application's own start (runApplication), "frame" on its first frame, then
+// its resident memory.
 int coldStartChild(int argc, char* argv[]) {
     // The process's CPU time at each phase, from its start (the dynamic loader's work included).
     const auto cpuMs = [] { return double(processCpuNs()) / 1e6; };
     const double atMain = cpuMs();
-    QGuiApplication application(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    const double atApplication = cpuMs();
+    double atPhase[4] = {};
+    qint64 wallAt[4] = {};
     QElapsedTimer phases;
-    phases.start();
-    PenmoriaApp penmoria;
-    // A returning user's start: the chat, not the first-run pager.
-    UserDefaults::standard().setValue(QStringLiteral("onboardingPresented"), true);
-    const qint64 startUp = phases.elapsed();
-    const double atStartUp = cpuMs();
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    const double atEngine = cpuMs();
-    engine.load(QUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml")));
-    const qint64 loaded = phases.elapsed();
-    const double atLoaded = cpuMs();
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    if (!window)
-        return 1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &application, [=, &phases] {
-        static bool first = true;
-        if (!first)
+    const auto reached = [&](StartPhase phase) {
+        if (phase == StartPhase::Application)
+            phases.start();
+        // A returning user's start: the chat, not the first-run pager.
+        if (phase == StartPhase::StartUp)
+            UserDefaults::standard().setValue(QStringLiteral("onboardingPresented"), true);
+        atPhase[int(phase)] = cpuMs();
+        wallAt[int(phase)] = phases.elapsed();
+    };
+    const auto loaded = [&](QQmlApplicationEngine& engine) {
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        if (!window) {
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
             return;
-        first = false;
-        std::fprintf(stderr, "start-up %lld ms, QML loaded %lld ms, first frame %lld ms\n"
-                     "process CPU at main %.0f, application %.0f, start-up %.0f, engine %.0f, QML loaded %.0f, "
-                     "first frame %.0f ms\n", startUp, loaded, phases.elapsed(), atMain, atApplication, atStartUp,
-                     atEngine, atLoaded, cpuMs());
-        std::printf("frame\ncpu %.1f\n", double(processCpuNs()) / 1e6);
-        std::fflush(stdout);
-        QTimer::singleShot(500, qApp, [] {
-            std::printf("rss %ld\n", residentKiB());
+        }
+        QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [&] {
+            static bool first = true;
+            if (!std::exchange(first, false))
+                return;
+            std::fprintf(stderr, "engine %lld ms, start-up %lld ms, QML loaded %lld ms, first frame %lld ms\n"
+                         "process CPU at main %.0f, application %.0f, engine %.0f, start-up %.0f, QML loaded %.0f, "
+                         "first frame %.0f ms\n", wallAt[1], wallAt[2], wallAt[3], phases.elapsed(), atMain,
+                         atPhase[0], atPhase[1], atPhase[2], atPhase[3], cpuMs());
+            std::printf("frame\ncpu %.1f\n", cpuMs());
             std::fflush(stdout);
-            QCoreApplication::quit();
-        });
-    }, Qt::DirectConnection);
-    return QGuiApplication::exec();
+            QTimer::singleShot(500, qApp, [] {
+                std::printf("rss %ld\n", residentKiB());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }, Qt::DirectConnection);
+    };
+    return runApplication(argc, argv, loaded, reached);
 }
 
 void coldStart(const QString& program, int runs) {

@@ -136,6 +136,27 @@ TEST_F(RouteConfigurationTest, AbsentSecretStoreIsNoKeyAndNeverHangs) {
     EXPECT_TRUE(std::get<ClientError>(resolved).localizedDescription().startsWith(QStringLiteral("The SpaceXAI route is not configured")));
 }
 
+TEST_F(RouteConfigurationTest, KeysToBeReadLaterAreWaitedForAsIfTheStoreWereAnswering) {
+    // The application reads the store after its first frame; a prompt sent before then must not fail
+    // as "not configured" when the key is in the store.
+    using namespace std::chrono_literals;
+    qputenv("PENMORIA_GEMINI_URL", "http://127.0.0.1:9");
+    config.setStoreWait(600ms);
+    config.expectStoredKeys();
+    EXPECT_TRUE(config.isLoadingStoredKeys());
+    QElapsedTimer clock;
+    clock.start();
+    const RouteConfiguration::Resolved resolved = QCoro::waitFor(config.endpoint(ProviderRoute::Gemini));
+    EXPECT_GE(clock.elapsed(), 550);
+    EXPECT_TRUE(std::holds_alternative<ServiceEndpoint>(resolved)); // an open server at the address
+
+    // A key in the environment needs no store.
+    qputenv("PENMORIA_OPENAI_API_KEY", "sk-environment-key-0123456789");
+    clock.restart();
+    EXPECT_TRUE(std::holds_alternative<ServiceEndpoint>(QCoro::waitFor(config.endpoint(ProviderRoute::OpenAI))));
+    EXPECT_LT(clock.elapsed(), 300);
+}
+
 TEST_F(RouteConfigurationTest, WaitForTheSecretStoreEndsAtItsAnswerTheCancelOrTheTimeLimit) {
     using namespace std::chrono_literals;
     qputenv("PENMORIA_GEMINI_URL", "http://127.0.0.1:9");
