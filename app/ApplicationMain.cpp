@@ -2,6 +2,7 @@
 
 #include "PenmoriaApp.h"
 #include "StaticQmlModules.h"
+#include "Symbols.h"
 #include "TerminationSignals.h"
 
 #include <QGuiApplication>
@@ -46,6 +47,9 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     // then finds them loaded, or waits only for the rest.
     const QQmlComponent preload(&engine, mainUrl, QQmlComponent::Asynchronous);
     penmoria.emplace(PenmoriaApp::StoredKeys::ReadLater);
+    // The symbol font joins the font database before any text exists: added once the window was
+    // made, it had the window lay out all of its text again for the first frame.
+    Symbols::loadFont();
     step(StartPhase::StartUp);
 
     engine.load(mainUrl);
