@@ -4,6 +4,7 @@
 #include "StaticQmlModules.h"
 #include "Symbols.h"
 #include "TerminationSignals.h"
+#include "UserDefaults.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -42,6 +43,8 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     engine.addImportPath(QStringLiteral("qrc:/"));
     step(StartPhase::Engine);
 
+    // The settings written while starting reach the file in one sync, once the window is made.
+    UserDefaults::standard().holdSync();
     const QUrl mainUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml"));
     // The screen's types load on the engine's loader thread while the store opens here; load()
     // then finds them loaded, or waits only for the rest.
@@ -53,6 +56,7 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     step(StartPhase::StartUp);
 
     engine.load(mainUrl);
+    UserDefaults::standard().releaseSync();
     step(StartPhase::Loaded);
     // The secret store is asked once the window has drawn (loading its library and asking the
     // desktop's service took a tenth of the start), or after a second if it is not shown by then.

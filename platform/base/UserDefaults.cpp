@@ -93,16 +93,25 @@ QString UserDefaults::stringValue(const QString& key, const QString& fallback) c
 
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
     m_settings->setValue(key, value);
-    m_settings->sync();
+    if (m_syncHolds == 0)
+        m_settings->sync();
     Q_EMIT valueChanged(key);
 }
 
 void UserDefaults::remove(const QString& key) {
     m_settings->remove(key);
-    m_settings->sync();
+    if (m_syncHolds == 0)
+        m_settings->sync();
     Q_EMIT valueChanged(key);
 }
 
 void UserDefaults::sync() { m_settings->sync(); }
+
+void UserDefaults::holdSync() { ++m_syncHolds; }
+
+void UserDefaults::releaseSync() {
+    if (m_syncHolds > 0 && --m_syncHolds == 0)
+        m_settings->sync();
+}
 
 QString UserDefaults::filePath() const { return m_settings->fileName(); }

@@ -49,9 +49,14 @@ public:
         setValue(key, EnumRawValues::rawValue(value));
     }
 
+    // Each write reaches the file at once, except while a hold lasts: then the writes are read back
+    // from memory and reach the file together when the last hold ends (a start writes several keys,
+    // and every sync waits for the disk).
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void sync();
+    void holdSync();
+    void releaseSync();
 
     QString filePath() const;
 
@@ -61,4 +66,5 @@ Q_SIGNALS:
 private:
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;
+    int m_syncHolds = 0;
 };

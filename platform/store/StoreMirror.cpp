@@ -18,6 +18,8 @@ QString StoreMirror::deviceIdFromSettings() {
     if (!MirrorFormat::isDeviceId(id)) {
         id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         defaults.setValue(deviceIdKey, id);
+        // On disk before any segment is written under it, even while the start holds its writes.
+        defaults.sync();
     }
     return id;
 }

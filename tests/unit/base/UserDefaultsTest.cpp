@@ -1,6 +1,7 @@
 #include "TempDir.h"
 #include "UserDefaults.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -28,6 +29,41 @@ TEST(UserDefaults, RegisteredDefaultsAnswerReadsAndAreNeverWritten) {
     QSettings onDisk(ini, QSettings::IniFormat);
     EXPECT_EQ(onDisk.allKeys(), QStringList{QStringLiteral("appOpenCount")});
     EXPECT_EQ(onDisk.value(QStringLiteral("appOpenCount")).toInt(), 3);
+}
+
+TEST(UserDefaults, WritesDuringAHoldReachTheFileTogetherWhenTheLastHoldEnds) {
+    TestSandbox sandbox;
+    const QString ini = sandbox.filePath(QStringLiteral("held.ini"));
+    UserDefaults defaults(ini);
+    // The file's own lines: another QSettings in this process would see the unsynced writes.
+    const auto onDisk = [&ini](const char* key) {
+        QFile file(ini);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith(QByteArray(key).append('=')))
+                return QString::fromUtf8(line.mid(qstrlen(key) + 1).trimmed());
+        }
+        return QString();
+    };
+
+    defaults.holdSync();
+    defaults.holdSync();
+    defaults.setValue(QStringLiteral("appOpenCount"), 5);
+    defaults.setValue(QStringLiteral("firstAppOpen"), true);
+    defaults.remove(QStringLiteral("absent"));
+    EXPECT_EQ(defaults.intValue(QStringLiteral("appOpenCount"), 0), 5);
+    EXPECT_TRUE(onDisk("appOpenCount").isEmpty());
+    defaults.releaseSync();
+    EXPECT_TRUE(onDisk("firstAppOpen").isEmpty());
+    defaults.releaseSync();
+    EXPECT_EQ(onDisk("appOpenCount"), QStringLiteral("5"));
+    EXPECT_EQ(onDisk("firstAppOpen"), QStringLiteral("true"));
+
+    // An unmatched release changes nothing; writes go through at once again.
+    defaults.releaseSync();
+    defaults.setValue(QStringLiteral("appOpenCount"), 6);
+    EXPECT_EQ(onDisk("appOpenCount"), QStringLiteral("6"));
 }
 
 TEST(UserDefaults, TypedReadsSurviveTheFileAndFallBack) {
