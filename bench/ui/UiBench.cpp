@@ -53,6 +53,7 @@ public:
             return result;
         }
         const qint64 start = nowNs();
+        eventStartNs = start;
         m_renderNs = 0;
         m_framed = false;
         const bool result = QGuiApplication::notify(receiver, event);
@@ -83,6 +84,8 @@ public:
     }
 
     qint64 renderCpuNs = 0;
+    // When the event being handled began (for a frame: its update request).
+    qint64 eventStartNs = 0;
 
     bool recording = false;
     std::vector<double> work;
@@ -175,6 +178,14 @@ struct StreamFigures {
 };
 
 std::vector<qint64> g_swaps;
+// With PENMORIA_BENCH_FRAMES set, the scrolling prints its slowest frame intervals and what each
+// frame did: when it began after the last step, its polish, sync and drawing.
+struct FrameMarks {
+    qint64 begin = 0, polished = 0, render = 0, swap = 0;
+};
+std::vector<FrameMarks> g_frames;
+std::vector<qint64> g_steps;
+FrameMarks g_frame;
 
 StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& server, int pieces, int chars) {
     const QString answer = makeAnswer(chars);
@@ -342,6 +353,29 @@ double frameIntervalP99(double* max, long* over33, size_t* frames) {
     return percentile(intervals, 0.99);
 }
 
+void printSlowestFrames() {
+    std::vector<size_t> order;
+    for (size_t i = 1; i < g_frames.size(); ++i)
+        order.push_back(i);
+    const auto interval = [](size_t i) { return g_frames[i].swap - g_frames[i - 1].swap; };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return interval(a) > interval(b); });
+    const auto ms = [](qint64 ns) { return double(ns) / 1e6; };
+    for (size_t k = 0; k < std::min<size_t>(order.size(), 12); ++k) {
+        const size_t i = order[k];
+        const FrameMarks& f = g_frames[i];
+        const FrameMarks& p = g_frames[i - 1];
+        const auto lastStep = std::upper_bound(g_steps.begin(), g_steps.end(), f.begin);
+        const qint64 step = lastStep == g_steps.begin() ? f.begin : *(lastStep - 1);
+        const long stepsBetween = long(std::count_if(g_steps.begin(), g_steps.end(),
+                                                     [&](qint64 t) { return t > p.swap && t <= f.begin; }));
+        std::printf("  frame %zu: interval %.1f ms | begins %.1f ms after its step (%ld steps since the last frame) | "
+                    "polish %.1f, sync %.1f, drawing %.1f ms | the frame before: %.1f, %.1f, %.1f ms\n",
+                    i, ms(interval(i)), ms(f.begin - step), stepsBetween, ms(f.polished - f.begin), ms(f.render - f.polished),
+                    ms(f.swap - f.render), ms(p.polished - p.begin), ms(p.render - p.polished), ms(p.swap - p.render));
+    }
+    std::fflush(stdout);
+}
+
 // A chat of `bubbles` bubbles (short prompts, answers of `answerChars`): the time to show it, its
 // memory, scrolling it, and an answer streamed at its end against the same answer in an empty chat.
 void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bubbles, int answerChars) {
@@ -386,16 +420,24 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     int steps = 0;
     QObject::connect(&stepper, &QTimer::timeout, &scrolled, [&] {
         y -= 100;
+        g_steps.push_back(nowNs());
         list->setProperty("contentY", std::max(originY, y));
         if (++steps == 300)
             scrolled.quit();
     });
+    g_frames.clear();
+    g_steps.clear();
+    app.renderCpuNs = 0;
+    const qint64 scrollCpu0 = threadCpuNs();
+    const qint64 scrollProcess0 = processCpuNs();
     app.recording = true;
     stepper.start();
     scrolled.exec();
     stepper.stop();
     QTest::qWait(20);
     app.recording = false;
+    const double scrollCpuMs = double(threadCpuNs() - scrollCpu0) / 1e6;
+    const double scrollProcessMs = double(processCpuNs() - scrollProcess0) / 1e6;
     std::vector<double> drawing;
     for (double ms : app.renderMs)
         if (ms > 0)
@@ -406,11 +448,15 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     const double intervalP99 = frameIntervalP99(&intervalMax, &over33, &frames);
     std::printf("chat of %d bubbles (answers of %d chars): first frame %.0f ms after the bubbles were added, %d rows made | "
                 "resident +%.1f MiB (%.1f KiB a bubble) | scrolling: frame work p95 %.2f max %.2f ms, drawing p50 %.2f "
-                "p95 %.2f max %.2f ms, frame interval p99 %.1f max %.1f ms, %ld over 33 ms of %zu frames for 300 steps\n",
+                "p95 %.2f max %.2f ms, frame interval p99 %.1f max %.1f ms, %ld over 33 ms of %zu frames for 300 steps | GUI CPU "
+                "%.0f ms, of it drawing %.0f ms; process CPU %.0f ms\n",
                 bubbles, answerChars, openMs, rowsMade, double(rss1 - rss0) / 1024, double(rss1 - rss0) / bubbles,
                 percentile(app.frameWork, 0.95), percentile(app.frameWork, 1.0), percentile(drawing, 0.5),
-                percentile(drawing, 0.95), percentile(drawing, 1.0), intervalP99, intervalMax, over33, frames);
+                percentile(drawing, 0.95), percentile(drawing, 1.0), intervalP99, intervalMax, over33, frames, scrollCpuMs,
+                double(app.renderCpuNs) / 1e6, scrollProcessMs);
     std::fflush(stdout);
+    if (qEnvironmentVariableIsSet("PENMORIA_BENCH_FRAMES"))
+        printSlowestFrames();
 
     screen.eval(QStringLiteral("chatList.positionViewAtEnd()"));
     QTest::qWait(200);
@@ -464,10 +510,19 @@ int main(int argc, char* argv[]) {
     auto* view = window->findChild<QQuickItem*>(QStringLiteral("penmoriaView"));
     if (!view || !QTest::qWaitForWindowExposed(window))
         return 1;
-    QObject::connect(window, &QQuickWindow::beforeRendering, &app, [&app] { app.renderStarted(); }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::afterAnimating, &app, [&app] {
+        g_frame.begin = app.eventStartNs;
+        g_frame.polished = nowNs();
+    }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::beforeRendering, &app, [&app] {
+        app.renderStarted();
+        g_frame.render = nowNs();
+    }, Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app] {
         app.renderEnded();
         g_swaps.push_back(nowNs());
+        g_frame.swap = g_swaps.back();
+        g_frames.push_back(g_frame);
     }, Qt::DirectConnection);
     std::printf("scene graph: %s\n", window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
                                          ? "software" : "hardware API (offscreen)");

@@ -45,6 +45,8 @@ Item {
     property bool streaming: false
     // The context menu's first entry in the label colour (the "Options" menu's always is).
     property bool contextFirstEntryTinted: false
+    // What the bubble is drawn on; its translucent colours are blended into it.
+    property color backdropColor: Colors.systemBackground
 
     readonly property color tintColor: ThemeColor.colors[themeColor]
     readonly property color tintBackground: ThemeColor.backgroundColors[themeColor]
@@ -108,15 +110,16 @@ Item {
         implicitHeight: (progress.visible ? progress.height : markdown.implicitHeight) + 2 * padding
         readonly property real padding: 16
         radius: 16
-        // An answer's tint is blended into its one background: a second, translucent rectangle of
-        // the bubble's size costs a blended fill on every frame that draws it.
+        // The answer's tint and the faint border are blended into the backdrop here, so that every
+        // fill is opaque: the software renderer blends a translucent fill taller than about 96 px
+        // (the border's sides) on Qt's thread pool and waits for it, on every frame that draws it.
         color: bubbleView.isResponse
-               ? Qt.tint(Colors.systemBackground, Qt.rgba(bubbleView.tintBackground.r, bubbleView.tintBackground.g,
-                                                           bubbleView.tintBackground.b, bubbleView.tintBackground.a * 0.1))
+               ? Qt.tint(bubbleView.backdropColor, Qt.rgba(bubbleView.tintBackground.r, bubbleView.tintBackground.g,
+                                                            bubbleView.tintBackground.b, bubbleView.tintBackground.a * 0.1))
                : Colors.secondarySystemBackground
         border.width: 1
-        border.color: Qt.rgba(Colors.placeholderText.r, Colors.placeholderText.g, Colors.placeholderText.b,
-                              Colors.placeholderText.a * 0.5)
+        border.color: Qt.tint(bubbleView.backdropColor, Qt.rgba(Colors.placeholderText.r, Colors.placeholderText.g,
+                                                                 Colors.placeholderText.b, Colors.placeholderText.a * 0.5))
 
         Spinner {
             id: progress

@@ -116,6 +116,119 @@ TestCase {
         compare(TestSupport.clipboardText(), "Say hello")
     }
 
+    // Bubbles on a backdrop, each beside plain rectangles in the translucent colours it blends in,
+    // drawn on the same backdrop as references.
+    Component {
+        id: drawnComponent
+        Rectangle {
+            id: backdrop
+            property alias prompt: drawnPrompt
+            property alias answer: drawnAnswer
+            property alias borderReference: borderReference
+            property alias tintReference: tintReference
+            width: testCase.width
+            height: drawnColumn.height
+            BubbleActions { id: drawnActions }
+            Column {
+                id: drawnColumn
+                width: parent.width - 60
+                spacing: 16
+                BubbleView {
+                    id: drawnPrompt
+                    width: parent.width
+                    isResponse: false
+                    actions: drawnActions
+                    themeColor: 3
+                    backdropColor: backdrop.color
+                    showsProgress: false
+                    text: "Say hello"
+                }
+                BubbleView {
+                    id: drawnAnswer
+                    width: parent.width
+                    isResponse: true
+                    actions: drawnActions
+                    themeColor: 3
+                    backdropColor: backdrop.color
+                    showsProgress: false
+                    text: "Hello.\n\nA second paragraph.\n\nA third.\n\nA fourth.\n\nA fifth.\n\nAnd a sixth, so that the sides are tall."
+                }
+            }
+            Rectangle {
+                id: borderReference
+                x: parent.width - 50
+                width: 20
+                height: 20
+                color: Qt.rgba(Colors.placeholderText.r, Colors.placeholderText.g, Colors.placeholderText.b,
+                               Colors.placeholderText.a * 0.5)
+            }
+            Rectangle {
+                id: tintReference
+                x: parent.width - 25
+                width: 20
+                height: 20
+                color: {
+                    const tint = ThemeColor.backgroundColors[3]
+                    return Qt.rgba(tint.r, tint.g, tint.b, tint.a * 0.1)
+                }
+            }
+        }
+    }
+
+    function near(actual, expected): bool {
+        const a = Qt.color(actual), e = Qt.color(expected)
+        const tolerance = 1.5 / 255
+        return Math.abs(a.r - e.r) <= tolerance && Math.abs(a.g - e.g) <= tolerance && Math.abs(a.b - e.b) <= tolerance
+    }
+
+    function rectanglesUnder(item, found) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.border !== undefined && child.radius !== undefined && child.color !== undefined)
+                found.push(child)
+            rectanglesUnder(child, found)
+        }
+        return found
+    }
+
+    function test_bubblesLookTheirTranslucentColoursDrawnOpaque_data() {
+        return [{ tag: "system background", backdrop: Colors.systemBackground },
+                { tag: "black", backdrop: "#000000" },
+                { tag: "grey", backdrop: "#7a7f86" }]
+    }
+
+    // The software renderer blends a translucent fill taller than about 96 px on Qt's thread pool
+    // and waits for it, on every frame: a bubble draws in opaque colours only, which look exactly
+    // as its translucent tint and border over its backdrop did.
+    function test_bubblesLookTheirTranslucentColoursDrawnOpaque(data) {
+        const page = createTemporaryObject(drawnComponent, testCase, { color: data.backdrop })
+        waitForRendering(page)
+        const image = grabImage(page)
+        const borderColor = image.pixel(page.borderReference.x + 10, 10)
+        const tintColor = image.pixel(page.tintReference.x + 10, 10)
+        verify(page.answer.height > 160, page.answer.height)
+        for (const bubble of [page.prompt, page.answer]) {
+            const body = findChild(bubble, "bubbleBody")
+            for (const rectangle of rectanglesUnder(bubble, [body]))
+                verify(rectangle.color.a === 0 || rectangle.color.a === 1, rectangle + " " + rectangle.color)
+            verify(body.border.color.a === 1)
+            const top = bubble.y, bottom = bubble.y + body.height - 1, right = body.width - 1, half = Math.floor(body.width / 2)
+            const middle = Math.round((top + bottom) / 2)
+            const fill = bubble.isResponse ? tintColor : Colors.secondarySystemBackground
+            const what = bubble.isResponse ? "answer" : "prompt"
+            // Outside the rounded corners: the backdrop.
+            for (const [x, y] of [[0, top], [right, top], [0, bottom], [right, bottom]])
+                verify(near(image.pixel(x, y), data.backdrop), `${what} corner ${x},${y}: ${image.pixel(x, y)}`)
+            // The border all round, where the rounded ends meet the straight sides too.
+            for (const [x, y] of [[0, middle], [right, middle], [0, top + 16], [right, bottom - 16], [half, top], [half, bottom]])
+                verify(near(image.pixel(x, y), borderColor), `${what} border ${x},${y}: ${image.pixel(x, y)} against ${borderColor}`)
+            // The fill, in the rounded ends and between them.
+            for (const [x, y] of [[8, middle], [right - 8, middle], [8, top + 15], [8, top + 16], [8, bottom - 15],
+                                  [8, bottom - 16], [half, top + 1], [half, bottom - 1]])
+                verify(near(image.pixel(x, y), fill), `${what} fill ${x},${y}: ${image.pixel(x, y)} against ${fill}`)
+        }
+    }
+
     Component {
         id: signalSpy
         SignalSpy {}
