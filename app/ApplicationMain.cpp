@@ -14,6 +14,30 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <optional>
+#include <utility>
+
+namespace {
+
+// What the first frame does not need waits for it: the keys from the desktop's secret store
+// (loading its library and asking its service took a tenth of the start) and the window icon (an
+// SVG, drawn by a plugin). A window that is not shown within a second does not hold them back.
+void finishAfterFirstFrame(QQmlApplicationEngine& engine) {
+    const auto finish = [] {
+        static bool done = false;
+        if (std::exchange(done, true))
+            return;
+        PenmoriaApp::readStoredKeys();
+        QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(PENMORIA_APP_ID),
+                                                        QIcon(QStringLiteral(":/Penmoria/Images/appIconPreview.svg"))));
+    };
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0))) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, qApp, finish,
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    QTimer::singleShot(1000, qApp, finish);
+}
+
+} // namespace
 
 int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicationEngine&)>& loaded,
                    const std::function<void(StartPhase)>& reached) {
@@ -27,8 +51,6 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     QGuiApplication::setApplicationVersion(QStringLiteral(PENMORIA_VERSION));
     // Ties the window to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(PENMORIA_APP_ID));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(PENMORIA_APP_ID),
-                                                    QIcon(QStringLiteral(":/Penmoria/Images/appIconPreview.svg"))));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // A termination signal quits like the window's close, so a streaming answer is saved.
     TerminationSignals::install();
@@ -58,13 +80,7 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     engine.load(mainUrl);
     UserDefaults::standard().releaseSync();
     step(StartPhase::Loaded);
-    // The secret store is asked once the window has drawn (loading its library and asking the
-    // desktop's service took a tenth of the start), or after a second if it is not shown by then.
-    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0))) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app, &PenmoriaApp::readStoredKeys,
-                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    }
-    QTimer::singleShot(1000, &app, &PenmoriaApp::readStoredKeys);
+    finishAfterFirstFrame(engine);
     if (loaded && !engine.rootObjects().isEmpty())
         loaded(engine);
     return QGuiApplication::exec();
