@@ -19,14 +19,15 @@
 namespace {
 
 // What the first frame does not need waits for it: the keys from the desktop's secret store
-// (loading its library and asking its service took a tenth of the start) and the window icon (an
-// SVG, drawn by a plugin). A window that is not shown within a second does not hold them back.
+// (loading its library and asking its service took a tenth of the start), the store (opened at
+// once if the window asks for it) and the window icon (an SVG, drawn by a plugin). A window that is
+// not shown within a second does not hold them back.
 void finishAfterFirstFrame(QQmlApplicationEngine& engine) {
     const auto finish = [] {
         static bool done = false;
         if (std::exchange(done, true))
             return;
-        PenmoriaApp::readStoredKeys();
+        PenmoriaApp::finishStart();
         QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(PENMORIA_APP_ID),
                                                         QIcon(QStringLiteral(":/Penmoria/Images/appIconPreview.svg"))));
     };
@@ -68,10 +69,10 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     // The settings written while starting reach the file in one sync, once the window is made.
     UserDefaults::standard().holdSync();
     const QUrl mainUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml"));
-    // The screen's types load on the engine's loader thread while the store opens here; load()
+    // The screen's types load on the engine's loader thread while the start goes on here; load()
     // then finds them loaded, or waits only for the rest.
     const QQmlComponent preload(&engine, mainUrl, QQmlComponent::Asynchronous);
-    penmoria.emplace(PenmoriaApp::StoredKeys::ReadLater);
+    penmoria.emplace(PenmoriaApp::Start::WindowFirst);
     // The symbol font joins the font database before any text exists: added once the window was
     // made, it had the window lay out all of its text again for the first frame.
     Symbols::loadFont();

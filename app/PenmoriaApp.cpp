@@ -6,30 +6,26 @@
 #include "Secrets.h"
 #include "UserDefaults.h"
 
-namespace {
-
-// Keys are scrubbed from every message before anything can print one.
-PersistenceController& startStore() {
+PenmoriaApp::PenmoriaApp(Start start, QObject* parent) : QObject(parent) {
+    // Keys are scrubbed from every message before anything can print one.
     Secrets::installMessageFilter();
-    return PersistenceController::shared();
-}
-
-} // namespace
-
-PenmoriaApp::PenmoriaApp(StoredKeys storedKeys, QObject* parent)
-    : QObject(parent), m_persistenceController(startStore()) {
     registerDefaults();
     ChatProvider::configureClientKit();
-    if (storedKeys == StoredKeys::ReadNow)
-        readStoredKeys();
+    if (start == Start::Complete)
+        finishStart();
     else
         RouteConfiguration::shared().expectStoredKeys();
     // The workspace does its once-per-launch work the first time it is shown.
     UserDefaults::standard().setValue(QStringLiteral("firstAppOpen"), false);
 }
 
-void PenmoriaApp::readStoredKeys() {
+void PenmoriaApp::finishStart() {
+    PersistenceController::shared();
     RouteConfiguration::shared().loadStoredKeys();
+}
+
+PersistenceController& PenmoriaApp::persistenceController() {
+    return PersistenceController::shared();
 }
 
 void PenmoriaApp::registerDefaults() {

@@ -9,19 +9,17 @@ class PersistenceController;
 class PenmoriaApp : public QObject {
     Q_OBJECT
 public:
-    // When the keys are read from the desktop's secret store: at once, or when the application calls
-    // readStoredKeys() (after its first frame); requests made before then wait for them.
-    enum class StoredKeys { ReadNow, ReadLater };
+    // What may wait for the window's first frame (finishStart): reading the keys from the desktop's
+    // secret store (requests made before then wait for them) and opening the store (opened at once
+    // by whatever needs it first).
+    enum class Start { Complete, WindowFirst };
 
-    explicit PenmoriaApp(StoredKeys storedKeys = StoredKeys::ReadNow, QObject* parent = nullptr);
+    explicit PenmoriaApp(Start start = Start::Complete, QObject* parent = nullptr);
 
     // The defaults registered at every start; never written to the settings file.
     static void registerDefaults();
-    // Starts reading the keys; later calls do nothing.
-    static void readStoredKeys();
+    // The rest of a WindowFirst start; later calls do nothing.
+    static void finishStart();
 
-    PersistenceController& persistenceController() { return m_persistenceController; }
-
-private:
-    PersistenceController& m_persistenceController;
+    PersistenceController& persistenceController();
 };
