@@ -104,6 +104,8 @@ ListView {
             list.loadRow()
             if (list.bubbleCount === 0)
                 releaseTimer.restart()
+            else
+                memoryRelease.cancel()
             list.scrollToBottom()
         }
     }

@@ -29,6 +29,10 @@ MemoryRelease::MemoryRelease(QObject* parent) : QObject(parent) {
     });
 }
 
+void MemoryRelease::cancel() {
+    m_timer.stop();
+}
+
 void MemoryRelease::release() {
     m_firstPass = true;
     m_timer.start(firstPassMs);

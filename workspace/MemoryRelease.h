@@ -15,6 +15,9 @@ public:
     explicit MemoryRelease(QObject* parent = nullptr);
 
     Q_INVOKABLE void release();
+    // The screen is in use again (a new chat began): its heap is being reused, and a collection
+    // now would stall what it shows.
+    Q_INVOKABLE void cancel();
 
 Q_SIGNALS:
     // After the last pass (tests wait for it).

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMetaEnum>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -54,7 +55,10 @@ public:
         }
         const qint64 start = nowNs();
         eventStartNs = start;
+        const qint64 cpuStart = threadCpuNs();
         m_renderNs = 0;
+        m_renderCpuNs = 0;
+        m_syncStart = m_renderStart = 0;
         m_framed = false;
         const bool result = QGuiApplication::notify(receiver, event);
         --m_depth;
@@ -63,6 +67,19 @@ public:
             // apart.
             const double ms = double(nowNs() - start - m_renderNs) / 1e6;
             work.push_back(ms);
+            if (ms > slowestMs) {
+                // What took longest, and when: a spike is found by its receiver and event type, and
+                // for a frame by its steps (polish, then the scene graph's sync).
+                slowestMs = ms;
+                slowestCpuMs = double(threadCpuNs() - cpuStart - m_renderCpuNs) / 1e6;
+                slowestAtMs = double(start - recordingStart) / 1e6;
+                slowestWhat = describe(receiver, event);
+                if (m_syncStart) {
+                    slowestWhat += QByteArray(": polish and animations ")
+                        + QByteArray::number(double(m_syncStart - start) / 1e6, 'f', 2) + " ms, sync "
+                        + QByteArray::number(double(m_syncEnd - m_syncStart) / 1e6, 'f', 2) + " ms";
+                }
+            }
             if (m_framed)
                 frameWork.push_back(ms);
             renderMs.push_back(double(m_renderNs) / 1e6);
@@ -70,6 +87,8 @@ public:
         return result;
     }
 
+    void syncStarted() { m_syncStart = nowNs(); }
+    void syncEnded() { m_syncEnd = nowNs(); }
     void renderStarted() {
         m_renderStart = nowNs();
         m_renderCpuStart = threadCpuNs();
@@ -77,15 +96,43 @@ public:
     void renderEnded() {
         if (m_renderStart) {
             m_renderNs += nowNs() - m_renderStart;
-            renderCpuNs += threadCpuNs() - m_renderCpuStart;
+            m_renderCpuNs = threadCpuNs() - m_renderCpuStart;
+            renderCpuNs += m_renderCpuNs;
         }
-        m_renderStart = 0;
         m_framed = true;
+    }
+
+    void startRecording() {
+        work.clear();
+        frameWork.clear();
+        renderMs.clear();
+        renderCpuNs = 0;
+        slowestMs = 0;
+        slowestCpuMs = 0;
+        slowestAtMs = 0;
+        slowestWhat.clear();
+        recordingStart = nowNs();
+        recording = true;
+    }
+
+    static QByteArray describe(QObject* receiver, QEvent* event) {
+        QByteArray what = receiver->metaObject()->className();
+        if (!receiver->objectName().isEmpty())
+            what += " \"" + receiver->objectName().toUtf8() + '"';
+        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+        what += ' ';
+        what += type ? QByteArray(type) : QByteArray::number(int(event->type()));
+        return what;
     }
 
     qint64 renderCpuNs = 0;
     // When the event being handled began (for a frame: its update request).
     qint64 eventStartNs = 0;
+    qint64 recordingStart = 0;
+    double slowestMs = 0;
+    double slowestCpuMs = 0;
+    double slowestAtMs = 0;
+    QByteArray slowestWhat;
 
     bool recording = false;
     std::vector<double> work;
@@ -98,6 +145,9 @@ private:
     qint64 m_renderNs = 0;
     qint64 m_renderStart = 0;
     qint64 m_renderCpuStart = 0;
+    qint64 m_renderCpuNs = 0;
+    qint64 m_syncStart = 0;
+    qint64 m_syncEnd = 0;
 };
 
 QString makeAnswer(int targetChars) {
@@ -171,10 +221,12 @@ struct StreamFigures {
     int chars = 0;
     double workP50 = 0, workP95 = 0, workMax = 0;
     double frameP95 = 0, frameMax = 0;
-    double intervalP99 = 0, intervalMax = 0;
+    double intervalP50 = 0, intervalP90 = 0, intervalP99 = 0, intervalMax = 0;
     int intervalsOver33 = 0;
     int frames = 0;
     double guiCpuMs = 0, renderCpuMs = 0, processCpuMs = 0, wallMs = 0, renderMs = 0;
+    QByteArray slowest;
+    double slowestAtMs = 0, endedMs = 0, slowestCpuMs = 0;
 };
 
 std::vector<qint64> g_swaps;
@@ -187,29 +239,43 @@ std::vector<FrameMarks> g_frames;
 std::vector<qint64> g_steps;
 FrameMarks g_frame;
 
+// The event loop as the app runs it, blocking until the next event, for `ms`. QTest::qWait sleeps
+// in 10 ms slices between turns of the loop, which delays every timer and frame by up to 10 ms.
+void runLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The same loop until `condition` holds, checked every `stepMs` (each check compiles a script
+// expression on the GUI thread, which is the harness's cost, not the screen's).
+void runLoopUntil(Screen& screen, const QString& condition, int stepMs) {
+    while (!screen.eval(condition).toBool())
+        runLoop(stepMs);
+}
+
 StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& server, int pieces, int chars) {
     const QString answer = makeAnswer(chars);
     server.enqueue(splitInto(answer, pieces), 1);
-    app.work.clear();
-    app.frameWork.clear();
-    app.renderMs.clear();
-    app.renderCpuNs = 0;
     g_swaps.clear();
     screen.eval(QStringLiteral("model.prompt = 'Plan my week.'"));
     const qint64 cpu0 = threadCpuNs();
     const qint64 process0 = processCpuNs();
     const qint64 wall0 = nowNs();
-    app.recording = true;
+    app.startRecording();
     screen.eval(QStringLiteral("model.sendPrompt(chatProvider)"));
-    screen.waitUntil(QStringLiteral("chatProvider.response !== ''"));
+    runLoopUntil(screen, QStringLiteral("chatProvider.response !== ''"), 5);
     const size_t firstSwap = g_swaps.size();
-    // Checked every 50 ms: each check compiles a script expression on the GUI thread, which is the
-    // harness's cost, not the screen's.
-    screen.waitUntil(QStringLiteral("!model.isLoading"), 900000, 50);
-    QTest::qWait(100);
+    runLoopUntil(screen, QStringLiteral("!model.isLoading"), 50);
+    const double endedMs = double(nowNs() - wall0) / 1e6;
+    runLoop(100);
     app.recording = false;
 
     StreamFigures f;
+    f.slowest = app.slowestWhat;
+    f.slowestCpuMs = app.slowestCpuMs;
+    f.slowestAtMs = app.slowestAtMs;
+    f.endedMs = endedMs;
     f.pieces = pieces;
     f.chars = int(answer.size());
     f.guiCpuMs = double(threadCpuNs() - cpu0 - app.renderCpuNs) / 1e6;
@@ -227,6 +293,8 @@ StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& 
     for (size_t i = std::max<size_t>(firstSwap, 1); i < g_swaps.size(); ++i)
         intervals.push_back(double(g_swaps[i] - g_swaps[i - 1]) / 1e6);
     f.frames = int(intervals.size());
+    f.intervalP50 = percentile(intervals, 0.5);
+    f.intervalP90 = percentile(intervals, 0.9);
     f.intervalP99 = percentile(intervals, 0.99);
     f.intervalMax = percentile(intervals, 1.0);
     f.intervalsOver33 = int(std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > 33.0; }));
@@ -235,11 +303,13 @@ StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& 
 
 void printStream(const char* label, const StreamFigures& f) {
     std::printf("%-34s pieces %6d chars %6d | work/update p50 %.3f p95 %.3f max %.2f ms | frame work p95 %.2f max "
-                "%.2f ms | frame interval p99 %.1f max %.1f ms, %d over 33 ms of %d | GUI CPU without drawing %.0f ms (%.1f us/piece), "
+                "%.2f ms | frame interval p50 %.1f p90 %.1f p99 %.1f max %.1f ms, %d over 33 ms of %d | GUI CPU without drawing %.0f ms (%.1f us/piece), "
                 "drawing (software) %.0f ms, process CPU %.0f ms, wall %.0f ms\n",
-                label, f.pieces, f.chars, f.workP50, f.workP95, f.workMax, f.frameP95, f.frameMax, f.intervalP99,
+                label, f.pieces, f.chars, f.workP50, f.workP95, f.workMax, f.frameP95, f.frameMax, f.intervalP50, f.intervalP90, f.intervalP99,
                 f.intervalMax, f.intervalsOver33, f.frames, f.guiCpuMs, 1000.0 * f.guiCpuMs / f.pieces,
                 f.renderCpuMs, f.processCpuMs, f.wallMs);
+    std::printf("%-34s slowest update (%.1f ms CPU): %s, at %.0f ms (the answer ended at %.0f ms)\n", "",
+                f.slowestCpuMs, f.slowest.constData(), f.slowestAtMs, f.endedMs);
     std::fflush(stdout);
 }
 
@@ -406,9 +476,6 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     // Scrolling up from the end at 100 px a frame (a brisk flick), 300 frames, stepped by a precise
     // 16 ms timer as a display's refresh would (QTest::qWait sleeps in 10 ms slices between its
     // events, which delayed frames by itself).
-    app.work.clear();
-    app.frameWork.clear();
-    app.renderMs.clear();
     g_swaps.clear();
     auto* list = screen.eval(QStringLiteral("chatList")).value<QObject*>();
     const double originY = list->property("originY").toDouble();
@@ -427,10 +494,9 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     });
     g_frames.clear();
     g_steps.clear();
-    app.renderCpuNs = 0;
     const qint64 scrollCpu0 = threadCpuNs();
     const qint64 scrollProcess0 = processCpuNs();
-    app.recording = true;
+    app.startRecording();
     stepper.start();
     scrolled.exec();
     stepper.stop();
@@ -514,6 +580,10 @@ int main(int argc, char* argv[]) {
         g_frame.begin = app.eventStartNs;
         g_frame.polished = nowNs();
     }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, &app, [&app] { app.syncStarted(); },
+                     Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::afterSynchronizing, &app, [&app] { app.syncEnded(); },
+                     Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::beforeRendering, &app, [&app] {
         app.renderStarted();
         g_frame.render = nowNs();
@@ -533,11 +603,23 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     const bool answersOnly = argc > 1 && qstrcmp(argv[1], "--answers") == 0;
+    if (argc > 3 && qstrcmp(argv[1], "--answer") == 0) {
+        // One answer (for a profiler): characters, pieces.
+        printStream("answer", streamAnswer(app, screen, server, std::atoi(argv[3]), std::atoi(argv[2])));
+        return 0;
+    }
+    // The chat is cleared between answers, and the next prompt comes later than a person could type
+    // one: the list lets go of the cleared rows 50 ms after a clear. Sent at once, the new prompt's
+    // row would be the old answer's, its hundreds of blocks destroyed in the first frame.
+    const auto clearChat = [&screen] {
+        screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
+        runLoop(300);
+    };
     printStream("answer, 1,000 pieces", streamAnswer(app, screen, server, 1000, 4000));
-    screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
+    clearChat();
     const StreamFigures medium = streamAnswer(app, screen, server, 10000, 40000);
     printStream("answer, 10,000 pieces", medium);
-    screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
+    clearChat();
     const StreamFigures large = streamAnswer(app, screen, server, 50000, 200000);
     printStream("answer of 200 KB, 50,000 pieces", large);
     std::printf("per piece, 200 KB against 40 KB: %.2fx\n",

@@ -99,6 +99,14 @@ void parseBounded(const QString& markdown, QObject* context, std::function<void(
         bound);
 }
 
+void processBounded(const QString& markdown, std::function<std::any(const MarkdownDocument&)> work,
+                    QObject* context, std::function<void(std::any)> done, std::chrono::milliseconds bound) {
+    runBounded<std::any>(
+        markdown, [work = std::move(work)](MarkdownDocument document) { return work(document); }, context,
+        [done = std::move(done)](std::optional<std::any> result) { done(result ? std::move(*result) : std::any()); },
+        bound);
+}
+
 void renderBounded(const QString& markdown, Rendering rendering, QObject* context,
                    std::function<void(QString)> done, std::chrono::milliseconds bound) {
     runBounded<QString>(

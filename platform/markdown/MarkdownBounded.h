@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -31,6 +32,12 @@ inline constexpr std::chrono::milliseconds defaultParseBound{1000};
 // or less waits for the parse however long it takes.
 void parseBounded(const QString& markdown, QObject* context, std::function<void(DocumentPtr)> done,
                   std::chrono::milliseconds bound = defaultParseBound);
+
+// As parseBounded, running `work` over the document on the worker too (it must be safe on any
+// thread): `done` gets what it returned, or an empty value when the bound passed first.
+void processBounded(const QString& markdown, std::function<std::any(const MarkdownDocument&)> work,
+                    QObject* context, std::function<void(std::any)> done,
+                    std::chrono::milliseconds bound = defaultParseBound);
 
 enum class Rendering { plainText, commonMark, html };
 

@@ -211,20 +211,26 @@ void MarkdownBlockModel::run() {
     const QStringView tail = QStringView(m_text).mid(offset);
     m_lastParsedLength = tail.size();
     if (tail.size() <= syncParseLimit) {
-        applyDocument(MarkdownDocument::parse(tail), length, offset);
+        applyRows(MarkdownBlockBuilder::build(MarkdownDocument::parse(tail).root(), m_style), length, offset);
         Q_EMIT parsed();
         return;
     }
     m_inFlight = true;
     const quint64 version = m_version;
-    Markdown::parseBounded(
-        offset == 0 ? m_text : tail.toString(), this,
-        [this, length, offset, version](Markdown::DocumentPtr document) {
+    // The rows are built on the worker too: for a whole answer (the end of a stream) that is most
+    // of the work, and the GUI thread then only compares them with what it shows.
+    Markdown::processBounded(
+        offset == 0 ? m_text : tail.toString(),
+        [style = m_style](const MarkdownDocument& document) -> std::any {
+            return MarkdownBlockBuilder::build(document.root(), style);
+        },
+        this,
+        [this, length, offset, version](std::any built) {
             m_inFlight = false;
             // A text replaced meanwhile makes this parse's rows meaningless.
             if (!m_replaced) {
-                if (document)
-                    applyDocument(*document, length, offset);
+                if (auto* result = std::any_cast<MarkdownBlockBuilder::Result>(&built))
+                    applyRows(std::move(*result), length, offset);
                 else
                     applyPlain(length);
             }
@@ -242,14 +248,13 @@ void MarkdownBlockModel::applyPlain(qsizetype length) {
     replaceFrom(0, MarkdownBlockBuilder::plainRows(QStringView(m_text).first(length)));
 }
 
-void MarkdownBlockModel::applyDocument(const MarkdownDocument& document, qsizetype length, qsizetype offset) {
+void MarkdownBlockModel::applyRows(MarkdownBlockBuilder::Result result, qsizetype length, qsizetype offset) {
     // The frozen part may have moved on while this parse ran off-thread; then start again whole.
     if (offset != m_frozenOffset) {
         resetFrozen();
         m_rerun = true;
         return;
     }
-    MarkdownBlockBuilder::Result result = MarkdownBlockBuilder::build(document.root(), m_style);
     const QList<MarkdownBlockBuilder::TopLevelBlock> topLevel = result.topLevel;
     replaceFrom(m_frozenRows, std::move(result.rows));
     const QStringView tail = QStringView(m_text).mid(offset, length - offset);

@@ -78,7 +78,7 @@ Q_SIGNALS:
 private:
     bool continuesText(const QString& markdown) const;
     void run();
-    void applyDocument(const MarkdownDocument& document, qsizetype length, qsizetype offset);
+    void applyRows(MarkdownBlockBuilder::Result result, qsizetype length, qsizetype offset);
     void applyPlain(qsizetype length);
     void replaceFrom(qsizetype first, QList<MarkdownBlock> rows);
     void resetFrozen();

@@ -18,8 +18,10 @@ MarkdownItem::MarkdownItem(QQuickItem* parent) : QQuickItem(parent) {
     m_nextRefresh.setSingleShot(true);
     m_nextRefresh.setTimerType(Qt::PreciseTimer);
     connect(&m_nextRefresh, &QTimer::timeout, this, [this] {
-        if (m_dirty)
+        if (m_dirty) {
+            m_frameRequested.start();
             polish();
+        }
     });
 }
 
@@ -130,24 +132,29 @@ MarkdownBlockBuilder::Style MarkdownItem::style() const {
     return style;
 }
 
-// Two thirds of a refresh: the window itself waits a few milliseconds between an update request
-// and its frame, so rebuilds this far apart land about one per refresh.
-int MarkdownItem::refreshIntervalMs() const {
+qreal MarkdownItem::refreshPeriodMs() const {
     const QScreen* screen = window() ? window()->screen() : nullptr;
     const qreal rate = screen ? screen->refreshRate() : 0;
-    return rate >= 1 ? int(2 * 1000 / (3 * rate)) : 11;
+    return rate >= 1 ? 1000 / rate : 1000.0 / 60;
 }
 
+// Rebuilds are aimed at frames one refresh apart, counted from the start of the frame that rebuilt
+// last. A frame comes some time after it is asked for (a few milliseconds on a window without
+// vertical sync, up to a refresh with it), so the frame is asked for that much earlier: the delay
+// is measured on each rebuild.
 void MarkdownItem::schedule() {
     m_dirty = true;
-    if (!isComponentComplete() || m_nextRefresh.isActive())
+    if (!isComponentComplete() || m_nextRefresh.isActive() || m_frameRequested.isValid())
         return;
-    const qint64 since = m_sinceRebuild.isValid() ? m_sinceRebuild.elapsed() : std::numeric_limits<qint64>::max();
-    const int interval = refreshIntervalMs();
-    if (since >= interval)
+    const qreal period = refreshPeriodMs();
+    const qreal since = m_sinceRebuild.isValid() ? qreal(m_sinceRebuild.nsecsElapsed()) / 1e6 : period;
+    const qreal wait = period - m_frameDelayMs - since;
+    if (wait < 1) {
+        m_frameRequested.start();
         polish();
-    else
-        m_nextRefresh.start(int(interval - since));
+    } else {
+        m_nextRefresh.start(int(wait));
+    }
 }
 
 void MarkdownItem::componentComplete() {
@@ -157,6 +164,13 @@ void MarkdownItem::componentComplete() {
 }
 
 void MarkdownItem::updatePolish() {
+    if (m_frameRequested.isValid()) {
+        // A frame asked for by something else may come sooner; the average stays near the
+        // window's own delay.
+        const qreal delay = std::min(qreal(m_frameRequested.nsecsElapsed()) / 1e6, refreshPeriodMs() / 2);
+        m_frameDelayMs += (delay - m_frameDelayMs) / 4;
+        m_frameRequested.invalidate();
+    }
     if (!m_dirty)
         return;
     m_dirty = false;

@@ -14,8 +14,8 @@
 
 // The Markdown of one message as an item: its blocks are drawn by MarkdownView.qml. However often
 // the text changes, the blocks are rebuilt at most once per frame, in the polish step before the
-// frame is drawn, and about once per refresh of the screen at most: a render loop without vertical
-// sync may draw far more often than the screen shows.
+// frame is drawn, and once per refresh of the screen at most, in frames a refresh apart: a render
+// loop without vertical sync may draw far more often than the screen shows.
 class MarkdownItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -128,7 +128,7 @@ protected:
 
 private:
     void schedule();
-    int refreshIntervalMs() const;
+    qreal refreshPeriodMs() const;
     bool hasSource() const;
     void readSource();
     void setEmpty(bool empty);
@@ -176,5 +176,7 @@ private:
     bool m_dirty = true;
     int m_rebuildCount = 0;
     QElapsedTimer m_sinceRebuild;
+    QElapsedTimer m_frameRequested; // valid from asking for a frame to its polish
+    qreal m_frameDelayMs = 5;       // from asking for a frame to its polish, on average
     QTimer m_nextRefresh;
 };

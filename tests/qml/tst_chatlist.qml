@@ -184,6 +184,19 @@ WorkspaceTestCase {
         tryVerify(() => list.bubbleAt(1) !== null && list.bubbleAt(1).markdown.count === 4, 3000)
     }
 
+    // The memory is given back half a second after a clear and again later; a chat begun before
+    // then reuses it instead, and its first answer is not stalled by the collection.
+    function test_aChatBegunRightAfterAClearCancelsTheRelease() {
+        fillChat(2)
+        releasedSpy.clear()
+        releasedSpy.target = findChild(view.chatList, "chatMemoryRelease")
+        view.model.clearChat(view.chatProvider)
+        wait(100)
+        fillChat(1)
+        wait(2500)
+        compare(releasedSpy.count, 0)
+    }
+
     function test_clearingTheChatShowsTheEmptyStateWithoutScrolling() {
         fillChat(3)
         view.model.clearChat(view.chatProvider)
