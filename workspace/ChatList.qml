@@ -33,6 +33,11 @@ ListView {
     model: vm.chatBubbles
     spacing: inset
     reuseItems: true
+    // No row is current: a current row is kept made however far out of sight, and the list moves a
+    // highlight after it with an animation of its own (at 400 px/s), which drew frames between the
+    // steps of a scroll for seconds after the first row's estimated place changed.
+    currentIndex: -1
+    highlightFollowsCurrentItem: false
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }

@@ -115,6 +115,38 @@ WorkspaceTestCase {
                bubbleItems() + " rows made, " + madeRowsHeight() + " px high")
     }
 
+    // A list keeps its current row made however far out of sight, and moves a highlight after it
+    // with an animation of its own, which draws frames at 400 px/s of the row's move: the chat has
+    // no current row, so a long chat, scrolled through and left alone, draws nothing.
+    function test_aLongChatScrolledThroughAndLeftAloneDrawsNothing() {
+        const list = view.chatList
+        for (let i = 0; i < 100; ++i) {
+            TestSupport.appendBubble(view.model, "Question " + i, false)
+            TestSupport.appendBubble(view.model, mediumAnswer(i), true)
+        }
+        tryVerify(lastBubbleAtTheEnd, 3000)
+        // No caret blinking.
+        view.setPromptFocused(false)
+        frameSpy.target = view.Window.window
+        for (const end of ["top", "end"]) {
+            if (end === "top") {
+                for (let y = list.contentY; y > list.originY; y -= 300) {
+                    list.contentY = y
+                    wait(16)
+                }
+                scrollToTop()
+            } else {
+                list.scrollToBottom()
+                tryVerify(lastBubbleAtTheEnd, 3000)
+            }
+            // Once the scroll bar has faded.
+            wait(1200)
+            frameSpy.clear()
+            wait(800)
+            compare(frameSpy.count, 0, "frames drawn at the " + end)
+        }
+    }
+
     function test_scrollsToTheLastBubbleWhenTheCountChangesAndWhenAnAnswerEnds() {
         fillChat(6)
         tryVerify(lastBubbleAtTheEnd, 3000)
