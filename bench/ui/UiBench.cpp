@@ -67,6 +67,8 @@ public:
             // apart.
             const double ms = double(nowNs() - start - m_renderNs) / 1e6;
             work.push_back(ms);
+            if (endedNs && start >= endedNs && ms > slowestAtEndMs)
+                slowestAtEndMs = ms;
             if (ms > slowestMs) {
                 // What took longest, and when: a spike is found by its receiver and event type, and
                 // for a frame by its steps (polish, then the scene graph's sync).
@@ -108,6 +110,8 @@ public:
         renderMs.clear();
         renderCpuNs = 0;
         slowestMs = 0;
+        slowestAtEndMs = 0;
+        endedNs = 0;
         slowestCpuMs = 0;
         slowestAtMs = 0;
         slowestWhat.clear();
@@ -130,6 +134,9 @@ public:
     qint64 eventStartNs = 0;
     qint64 recordingStart = 0;
     double slowestMs = 0;
+    // From when the answer stopped loading: its last text settles (parsed whole, rows compared).
+    qint64 endedNs = 0;
+    double slowestAtEndMs = 0;
     double slowestCpuMs = 0;
     double slowestAtMs = 0;
     QByteArray slowestWhat;
@@ -226,7 +233,7 @@ struct StreamFigures {
     int frames = 0;
     double guiCpuMs = 0, renderCpuMs = 0, processCpuMs = 0, wallMs = 0, renderMs = 0;
     QByteArray slowest;
-    double slowestAtMs = 0, endedMs = 0, slowestCpuMs = 0;
+    double slowestAtMs = 0, endedMs = 0, slowestCpuMs = 0, slowestAtEndMs = 0;
 };
 
 std::vector<qint64> g_swaps;
@@ -266,9 +273,15 @@ StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& 
     screen.eval(QStringLiteral("model.sendPrompt(chatProvider)"));
     runLoopUntil(screen, QStringLiteral("chatProvider.response !== ''"), 5);
     const size_t firstSwap = g_swaps.size();
+    auto* vm = qobject_cast<PenmoriaVM*>(screen.eval(QStringLiteral("model")).value<QObject*>());
+    const QMetaObject::Connection ended = QObject::connect(vm, &PenmoriaVM::isLoadingChanged, &app, [&app, vm] {
+        if (!vm->isLoading())
+            app.endedNs = nowNs();
+    });
     runLoopUntil(screen, QStringLiteral("!model.isLoading"), 50);
     const double endedMs = double(nowNs() - wall0) / 1e6;
-    runLoop(100);
+    runLoop(300);
+    QObject::disconnect(ended);
     app.recording = false;
 
     StreamFigures f;
@@ -276,6 +289,7 @@ StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& 
     f.slowestCpuMs = app.slowestCpuMs;
     f.slowestAtMs = app.slowestAtMs;
     f.endedMs = endedMs;
+    f.slowestAtEndMs = app.slowestAtEndMs;
     f.pieces = pieces;
     f.chars = int(answer.size());
     f.guiCpuMs = double(threadCpuNs() - cpu0 - app.renderCpuNs) / 1e6;
@@ -308,8 +322,9 @@ void printStream(const char* label, const StreamFigures& f) {
                 label, f.pieces, f.chars, f.workP50, f.workP95, f.workMax, f.frameP95, f.frameMax, f.intervalP50, f.intervalP90, f.intervalP99,
                 f.intervalMax, f.intervalsOver33, f.frames, f.guiCpuMs, 1000.0 * f.guiCpuMs / f.pieces,
                 f.renderCpuMs, f.processCpuMs, f.wallMs);
-    std::printf("%-34s slowest update (%.1f ms CPU): %s, at %.0f ms (the answer ended at %.0f ms)\n", "",
-                f.slowestCpuMs, f.slowest.constData(), f.slowestAtMs, f.endedMs);
+    std::printf("%-34s slowest update (%.1f ms CPU): %s, at %.0f ms (the answer ended at %.0f ms; slowest update "
+                "after its end %.2f ms)\n", "", f.slowestCpuMs, f.slowest.constData(), f.slowestAtMs, f.endedMs,
+                f.slowestAtEndMs);
     std::fflush(stdout);
 }
 
