@@ -61,12 +61,13 @@ QByteArrayList triggerStatements() {
 
 QByteArrayList PNContent::searchIndexStatements() {
     // An index of an older form is made again, empty, with every record queued: indexing a large
-    // history takes minutes, which the catch-up spends off the thread that opens the store.
+    // history takes minutes, which the catch-up spends off the thread that opens the store. The old
+    // one is set aside by the upgrade (dropping 800 MB reads all of it) and the catch-up takes it
+    // apart in steps.
     return QByteArrayList{
                QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_insert"),
                QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_delete"),
                QByteArrayLiteral("DROP TRIGGER IF EXISTS PNContent_search_update"),
-               QByteArrayLiteral("DROP TABLE IF EXISTS PNContent_search"),
                QByteArrayLiteral("CREATE VIRTUAL TABLE PNContent_search USING fts5(prompt, response, content='', "
                                  "detail=none, tokenize='trigram case_sensitive 1')"),
                QByteArrayLiteral("DROP TABLE IF EXISTS PNContent_search_removed"),
@@ -118,3 +119,17 @@ QByteArray PNContent::searchPendingQuery() {
     return QByteArrayLiteral("SELECT EXISTS (SELECT 1 FROM PNContent_search_queue) OR "
                              "EXISTS (SELECT 1 FROM PNContent_search_removed)");
 }
+
+QByteArray PNContent::retiredSearchQuery() {
+    return QByteArrayLiteral(
+        "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'PNContent_search_retired')");
+}
+
+QByteArray PNContent::retiredSearchStep() {
+    // Almost all of an index is its pages of terms, a few KB each; the structure rows (keys 1 and 10)
+    // stay, so that the table still opens for its drop.
+    return QByteArrayLiteral("DELETE FROM PNContent_search_retired_data WHERE rowid IN (SELECT rowid FROM "
+                             "PNContent_search_retired_data WHERE rowid > 10 LIMIT 16)");
+}
+
+QByteArray PNContent::retiredSearchDrop() { return QByteArrayLiteral("DROP TABLE PNContent_search_retired"); }

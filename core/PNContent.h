@@ -36,6 +36,11 @@ public:
     // Merges the index's segments by some 16 pages; it changes fewer than two rows when there was
     // nothing to merge.
     static QByteArray searchMergeStep();
+    // The index of an older form that an upgrade set aside: non-zero while it is there; a step that
+    // takes some of its pages out (no row changed once none is left); and the drop of the rest.
+    static QByteArray retiredSearchQuery();
+    static QByteArray retiredSearchStep();
+    static QByteArray retiredSearchDrop();
 
     std::optional<QUuid> id() const { return uuidValue(idAttribute); }
     void setId(const std::optional<QUuid>& id) { setUuidValue(idAttribute, id); }

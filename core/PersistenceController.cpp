@@ -30,10 +30,12 @@ const ObjectModel& PersistenceController::managedObjectModel() {
                                    5,
                                    entities,
                                    {{2, MirrorJournal::schemaStatements(entities), true},
-                                    {3, PNContent::searchIndexStatements(), true},
+                                    {3, PNContent::searchIndexStatements(), true, QString::fromLatin1(PNContent::searchTable())},
                                     {4, PNContent::searchQueueStatements(), true}},
                                    {PNContent::searchDeferralStatements(), PNContent::searchCatchUpStatements(),
-                                    PNContent::searchPendingQuery(), PNContent::searchMergeStep()}};
+                                    PNContent::searchPendingQuery(), PNContent::searchMergeStep(),
+                                    PNContent::retiredSearchQuery(), PNContent::retiredSearchStep(),
+                                    PNContent::retiredSearchDrop()}};
     return model;
 }
 

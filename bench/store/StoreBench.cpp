@@ -80,6 +80,27 @@ void indexEverything(const QString& path) {
     }
 }
 
+// Takes apart what an upgrade set aside, as the store's worker does, on a connection of the caller's.
+void retireEverything(const QString& path) {
+    SqliteDatabase db;
+    if (!db.open(path, SqliteDatabase::OpenMode::existingOnly).ok())
+        qFatal("cannot open %s", qPrintable(path));
+    const ObjectModel::DeferredIndexing& work = PersistenceController::managedObjectModel().deferredIndexing;
+    bool left = false;
+    db.run(work.retiredLeft, {}, [&](const SqlRow& row) { left = row.integer(0) != 0; });
+    if (!left)
+        return;
+    for (qint64 changed = 1; changed > 0;) {
+        db.run(QByteArrayLiteral("BEGIN IMMEDIATE"));
+        const qint64 before = db.totalChanges();
+        for (int i = 0; i < 64; ++i)
+            db.run(work.retireStep);
+        changed = db.totalChanges() - before;
+        db.run(QByteArrayLiteral("COMMIT"));
+    }
+    db.run(work.retireLast);
+}
+
 double milliseconds(std::chrono::steady_clock::time_point begin) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
 }
@@ -268,7 +289,8 @@ void OpenStore(benchmark::State& state) {
 BENCHMARK(OpenStore)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first launch after an upgrade from a store of version 3 (its index without end marks), which
-// the upgrade builds again: the open on the GUI thread, then until the index holds every record.
+// the upgrade builds again: the open on the GUI thread, then until the old index is gone (the
+// store's worker takes it apart in steps), then until the new one holds every record.
 void FirstOpenAfterUpgrade(benchmark::State& state) {
     QTemporaryDir copyDir(benchDir() + QStringLiteral("/penmoria-store-bench-XXXXXX"));
     const QString path = copyDir.filePath(QStringLiteral("Penmoria.sqlite"));
@@ -291,6 +313,12 @@ void FirstOpenAfterUpgrade(benchmark::State& state) {
             state.SkipWithError("not loaded");
         begin = std::chrono::steady_clock::now();
         controller.reset();
+        retireEverything(path);
+        state.counters["then_old_index_gone_ms"] = milliseconds(begin);
+        // Minutes at 100,000 chats: PENMORIA_BENCH_SKIP_INDEXING=1 leaves it out.
+        if (qEnvironmentVariableIntValue("PENMORIA_BENCH_SKIP_INDEXING") == 1)
+            continue;
+        begin = std::chrono::steady_clock::now();
         indexEverything(path);
         state.counters["then_indexed_ms"] = milliseconds(begin);
     }

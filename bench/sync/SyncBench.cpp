@@ -202,6 +202,10 @@ void benchImport() {
                 "lists them; GUI thread gaps (16 ms pulse) p50 %.1f p99 %.1f max %.1f ms over %zu ticks\n",
                 count, imports.passes().front().ms, imports.passes().front().cpuMs, toList, percentile(gaps, 0.5),
                 percentile(gaps, 0.99), percentile(gaps, 1.0), gaps.size());
+    std::printf("        the user's saves during the pass (one every 100 ms): p50 %.1f p99 %.1f max %.1f ms over %zu "
+                "saves\n",
+                percentile(savesInPass, 0.5), percentile(savesInPass, 0.99), percentile(savesInPass, 1.0),
+                savesInPass.size());
     std::fflush(stdout);
 
     // The search index takes the imported answers in afterwards, on the store's index worker.
@@ -223,10 +227,6 @@ void benchImport() {
                 "max %.1f ms over %zu ticks\n",
                 double(nowNs() - started) / 1e6, percentile(gaps, 0.5), percentile(gaps, 0.99), percentile(gaps, 1.0),
                 gaps.size());
-    std::printf("        the user's saves during the pass (one every 100 ms): p50 %.1f p99 %.1f max %.1f ms over %zu "
-                "saves\n",
-                percentile(savesInPass, 0.5), percentile(savesInPass, 0.99), percentile(savesInPass, 1.0),
-                savesInPass.size());
     std::printf("        the user's saves after it (one every 700 ms): p50 %.1f p99 %.1f max %.1f ms over %zu saves\n",
                 percentile(saves, 0.5), percentile(saves, 0.99), percentile(saves, 1.0), saves.size());
 }

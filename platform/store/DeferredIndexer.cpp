@@ -48,8 +48,9 @@ void DeferredIndexer::finish() {
 void DeferredIndexer::run() {
     for (;;) {
         m_requested.store(false);
-        // The index is merged as far as it needs before each batch, so that no commit of a batch merges.
-        while (waitForQuiet() && (upkeep() || batch())) {
+        // What an upgrade set aside goes first: the index built meanwhile reuses its pages. The index
+        // is merged as far as it needs before each batch, so that no commit of a batch merges.
+        while (waitForQuiet() && (retire() || upkeep() || batch())) {
         }
         m_running.store(false);
         // A request made after the last batch looked at the work goes on here (or in its own run).
@@ -90,6 +91,31 @@ bool DeferredIndexer::upkeep() {
         return false;
     // A step that merged nothing changed fewer than two rows.
     return transaction({m_work.upkeep}, 2);
+}
+
+bool DeferredIndexer::retire() {
+    if (m_work.retiredLeft.isEmpty() || (!m_db.isOpen() && !openConnection()))
+        return false;
+    bool left = false;
+    const SqlStatus status = m_db.run(m_work.retiredLeft, {}, [&](const SqlRow& row) { left = row.integer(0) != 0; });
+    if (!status.ok() || !left)
+        return false;
+    if (transaction({m_work.retireStep}, 1))
+        return true;
+    // Nothing left to take out step by step: the rest is small.
+    SqlStatus dropped = m_db.run(Sql::begin);
+    if (dropped.ok())
+        dropped = m_db.run(m_work.retireLast);
+    if (dropped.ok())
+        dropped = m_db.run(Sql::commit);
+    if (!dropped.ok()) {
+        if (m_db.inTransaction())
+            m_db.run(Sql::rollback);
+        if (!std::exchange(m_reported, true))
+            Console::print(QStringLiteral("The search index of an older version could not be removed: ") +
+                           dropped.message);
+    }
+    return false;
 }
 
 bool DeferredIndexer::transaction(const QByteArrayList& unit, qint64 changesOfWork) {

@@ -39,6 +39,7 @@ private:
     // Each true when it did some work; false when there was none, or it failed (left for the next request).
     bool batch();
     bool upkeep();
+    bool retire();
     // Runs the unit of work again and again in one transaction while each run changes at least
     // changesOfWork rows, for a short while; true when some run did.
     bool transaction(const QByteArrayList& unit, qint64 changesOfWork);

@@ -255,35 +255,55 @@ SqlStatus MirrorJournal::recordSave(SqliteDatabase& db, const QList<const Manage
     return status;
 }
 
-SqlStatus MirrorJournal::adoptUnloggedRecords(SqliteDatabase& db) {
-    SqlStatus status = db.run(Sql::begin);
+SqlStatus MirrorJournal::adoptUnloggedRecords(SqliteDatabase& db, const Pacing& pacing) {
+    SqlStatus status;
     for (const EntityDescription* entity : m_model.entities) {
-        if (!status.ok() || entity->attributeIndex(idAttribute) < 0)
+        if (entity->attributeIndex(idAttribute) < 0)
             continue;
-        QList<QVariantList> rows;
-        status = db.run("SELECT " + columnList(*entity) + " FROM " + sqlIdentifier(entity->name) + " WHERE " +
-                            sqlIdentifier(idAttribute) +
-                            " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM mirror_record m WHERE m.entity = ? AND "
-                            "m.record = " + sqlIdentifier(entity->name) + '.' + sqlIdentifier(idAttribute) + ')',
-                        {entity->name}, [&](const SqlRow& row) {
-                            QVariantList values;
-                            for (int i = 0; i < entity->attributes.size(); ++i) {
-                                if (row.isNull(i))
-                                    values << QVariant();
-                                else if (entity->attributes[i].type == AttributeType::date)
-                                    values << QVariant(qint64(row.real(i)));
-                                else
-                                    values << QVariant(row.text(i));
-                            }
-                            rows << values;
-                        });
-        for (const QVariantList& values : std::as_const(rows)) {
+        // In key order, a transaction at a time: a record adopted stays adopted, so a quit or a
+        // crash in between only leaves the rest for the next set-up.
+        const QByteArray select = "SELECT pk, " + columnList(*entity) + " FROM " + sqlIdentifier(entity->name) +
+                                  " WHERE pk > ? AND " + sqlIdentifier(idAttribute) +
+                                  " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM mirror_record m WHERE m.entity = ? AND "
+                                  "m.record = " + sqlIdentifier(entity->name) + '.' + sqlIdentifier(idAttribute) +
+                                  ") ORDER BY pk LIMIT ?";
+        qint64 after = 0;
+        for (bool more = true; more && status.ok();) {
+            if (pacing.stop && pacing.stop->load())
+                return status;
+            if (pacing.saves)
+                pacing.saves->waitWhileSaving(std::chrono::seconds(1));
+            const auto began = std::chrono::steady_clock::now();
+            QList<std::pair<qint64, QVariantList>> rows;
+            status = db.run(Sql::begin);
             if (status.ok())
-                status = recordLocal(db, *entity, values, ~quint64(0), false);
+                status = db.run(select, {after, entity->name, pacing.changes}, [&](const SqlRow& row) {
+                    QVariantList values;
+                    for (int i = 0; i < entity->attributes.size(); ++i) {
+                        const int column = i + 1;
+                        if (row.isNull(column))
+                            values << QVariant();
+                        else if (entity->attributes[i].type == AttributeType::date)
+                            values << QVariant(qint64(row.real(column)));
+                        else
+                            values << QVariant(row.text(column));
+                    }
+                    rows.append({row.integer(0), values});
+                });
+            more = rows.size() == pacing.changes;
+            for (qsizetype i = 0; status.ok() && i < rows.size(); ++i) {
+                status = recordLocal(db, *entity, rows[i].second, ~quint64(0), false);
+                after = rows[i].first;
+                if (i + 1 < rows.size() && ((pacing.saves && pacing.saves->saving()) ||
+                                            std::chrono::steady_clock::now() - began >= pacing.time)) {
+                    more = true;
+                    break;
+                }
+            }
+            if (status.ok())
+                status = db.run(Sql::commit);
         }
     }
-    if (status.ok())
-        status = db.run(Sql::commit);
     if (!status.ok() && db.inTransaction())
         db.run(Sql::rollback);
     return status;

@@ -33,8 +33,6 @@ public:
     // change are not logged, so a concurrent edit of another attribute elsewhere is kept.
     SqlStatus recordSave(SqliteDatabase& db, const QList<const ManagedObject*>& inserted,
                          const QList<const ManagedObject*>& updated, const QList<const ManagedObject*>& deleted);
-    // Logs records that no change has logged yet (written before the mirror kept its log).
-    SqlStatus adoptUnloggedRecords(SqliteDatabase& db);
 
     // How an import shares the store with the app's saves.
     struct Pacing {
@@ -47,6 +45,9 @@ public:
         // Set when the program quits: no transaction begins after it.
         const std::atomic<bool>* stop = nullptr;
     };
+    // Logs records that no change has logged yet (written before the mirror kept its log), in short
+    // transactions as an import applies its changes.
+    SqlStatus adoptUnloggedRecords(SqliteDatabase& db, const Pacing& pacing);
     // Applies the changes of one segment that lie beyond the device's progress, in short
     // transactions. Each records how far the segment is applied (mirror_partial), the last one the
     // device's progress instead, so a segment cut short by a crash or a quit goes on where it

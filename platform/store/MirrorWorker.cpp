@@ -180,7 +180,7 @@ bool MirrorWorker::setUp() {
         post(MirrorEvent::setup, started, error);
         return false;
     }
-    SqlStatus status = m_journal.adoptUnloggedRecords(m_db);
+    SqlStatus status = m_journal.adoptUnloggedRecords(m_db, m_pacing);
     if (!status.ok()) {
         post(MirrorEvent::setup, started, status.message);
         return false;

@@ -40,10 +40,15 @@ struct EntityDescription {
 //
 // A step that builds on the model's tables (a search index with its triggers) sets afterTables: it
 // runs once the tables are complete, on a new file as well as on an old one.
+//
+// A step that replaces a large table names it in setAside: where present, it is renamed to
+// "<name>_retired" before the statements run, instead of being dropped inside the upgrade (which
+// reads all of it), and the deferred work takes it apart afterwards (DeferredIndexing::retireStep).
 struct MigrationStep {
     int fromVersion;
     QByteArrayList statements;
     bool afterTables = false;
+    QString setAside = {};
 };
 
 struct ObjectModel {
@@ -63,6 +68,12 @@ struct ObjectModel {
         // One small step of upkeep (merging an index), run until it changes fewer than two rows;
         // none when the index keeps itself.
         QByteArray upkeep;
+        // What an upgrade set aside (an index of an older form), taken apart before the other work:
+        // one row of one value, non-zero while it is there; one small step, run until it changes no
+        // row; then the statement that removes the rest.
+        QByteArray retiredLeft;
+        QByteArray retireStep;
+        QByteArray retireLast;
         bool isEmpty() const { return batch.isEmpty(); }
     } deferredIndexing;
 

@@ -273,6 +273,9 @@ std::optional<StoreError> PersistentStore::upgradeSchema(int storedVersion) {
             if (step.afterTables != afterTables || step.fromVersion < storedVersion ||
                 step.fromVersion >= m_model.version)
                 continue;
+            if (status.ok() && !step.setAside.isEmpty() && exists(m_db, Sql::tableExists, step.setAside, status))
+                status = m_db.run("ALTER TABLE " + sqlIdentifier(step.setAside) + " RENAME TO " +
+                                  sqlIdentifier(step.setAside + QStringLiteral("_retired")));
             for (const QByteArray& statement : step.statements) {
                 if (status.ok())
                     status = m_db.run(statement);

@@ -160,4 +160,40 @@ TEST(MirrorImportPacing, aQuitInsideASegmentGoesOnWhereItStopped) {
     }
 }
 
+// Chats stored before the mirror kept its log go out when a folder is first chosen, each once,
+// logged a few at a time.
+TEST(MirrorImportPacing, recordsFromBeforeTheLogAreLoggedInShortTransactions) {
+    TestSandbox sandbox;
+    const QString folder = sandbox.filePath(QStringLiteral("SyncFolder"));
+    QDir().mkpath(folder);
+    constexpr int count = 500;
+    Machine a(sandbox, QStringLiteral("a"));
+    for (int i = 1; i <= count; ++i) {
+        auto chat = a.context().insert<PNContent>();
+        chat->setId(QUuid::createUuid());
+        chat->setPrompt(QStringLiteral("Old chat %1").arg(i));
+        chat->setResponse(QStringLiteral("Old answer %1").arg(i));
+        chat->setCreatedAt(QDateTime::fromMSecsSinceEpoch(baseTime + i));
+    }
+    ASSERT_FALSE(a.context().save().has_value());
+    // As an older version left them: no bookkeeping of the mirror.
+    const QString store = a.controller->container().storeDescription().url;
+    {
+        SqliteDatabase db;
+        // Waits while the store's worker indexes the chats.
+        ASSERT_TRUE(db.openWorker(store, 20000).ok());
+        ASSERT_TRUE(db.run(QByteArrayLiteral("DELETE FROM mirror_record")).ok());
+        ASSERT_TRUE(db.run(QByteArrayLiteral("DELETE FROM mirror_outbox")).ok());
+        ASSERT_TRUE(db.run(QByteArrayLiteral("DELETE FROM sqlite_sequence WHERE name = 'mirror_outbox'")).ok());
+    }
+    a.mirror().setImportTransactionChanges(7);
+    a.attach(folder);
+    EXPECT_EQ(number(store, QByteArrayLiteral("SELECT count(*) FROM mirror_record")), count);
+
+    Machine b(sandbox, QStringLiteral("b"));
+    b.attach(folder);
+    EXPECT_EQ(b.contents(), a.contents());
+    EXPECT_EQ(b.context().fetch<PNContent>().size(), count);
+}
+
 } // namespace
