@@ -11,10 +11,12 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGTransformNode>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -36,19 +38,112 @@ QColor halfAlpha(QColor color) {
     return color;
 }
 
+// What a laid-out block of the document looks like, to tell which of its lines a new text keeps.
+struct LineShape {
+    int start = 0;
+    int length = 0;
+    QRectF rect;
+    bool operator==(const LineShape&) const = default;
+};
+
+struct BlockShape {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    QTextBlockFormat format;
+    QRectF rect;
+    QList<LineShape> lines;
+};
+
+LineShape lineShape(const QTextLine& line) {
+    return {line.textStart(), line.textLength(), QRectF(line.x(), line.y(), line.naturalTextWidth(), line.height())};
+}
+
+QList<BlockShape> shapeOf(const QTextDocument& document) {
+    QList<BlockShape> shapes;
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        BlockShape shape{block.text(), block.textFormats(), block.blockFormat(), layout->blockBoundingRect(block), {}};
+        if (const QTextLayout* lines = block.layout()) {
+            for (int i = 0; i < lines->lineCount(); ++i)
+                shape.lines.append(lineShape(lines->lineAt(i)));
+        }
+        shapes.append(std::move(shape));
+    }
+    return shapes;
+}
+
+// The first character of `text` that differs from `before` in itself or its format (INT_MAX if none).
+int firstDifference(const BlockShape& before, const QString& text, const QList<QTextLayout::FormatRange>& formats) {
+    int same = 0;
+    const int common = int(std::min(before.text.size(), text.size()));
+    while (same < common && before.text[same] == text[same])
+        ++same;
+    int first = same == before.text.size() && same == text.size() ? INT_MAX : same;
+    const qsizetype ranges = std::min(before.formats.size(), formats.size());
+    for (qsizetype i = 0; i < std::max(before.formats.size(), formats.size()); ++i) {
+        if (i < ranges && before.formats[i] == formats[i])
+            continue;
+        const int start = i >= ranges ? (i < formats.size() ? formats[i] : before.formats[i]).start
+                                      : std::min(before.formats[i].start, formats[i].start);
+        first = std::min(first, start);
+        break;
+    }
+    return first;
+}
+
+// Where the document drawn as `before` first looks different now (in its coordinates; infinity if
+// nowhere): the top of the first line that moved or changed, or that holds or ends just before a
+// changed character (a character added can reshape the one before it, as Arabic letters join).
+qreal firstChange(const QList<BlockShape>& before, const QTextDocument& document) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    qsizetype index = 0;
+    QTextBlock block = document.begin();
+    for (; block.isValid() && index < before.size(); block = block.next(), ++index) {
+        const BlockShape& old = before[index];
+        const QRectF rect = layout->blockBoundingRect(block);
+        const qreal top = std::min(old.rect.top(), rect.top());
+        if (old.format != block.blockFormat() || old.rect.topLeft() != rect.topLeft() || old.rect.width() != rect.width())
+            return top;
+        const int first = firstDifference(old, block.text(), block.textFormats());
+        if (first == INT_MAX && old.rect == rect)
+            continue;
+        const QTextLayout* lines = block.layout();
+        const int count = lines ? lines->lineCount() : 0;
+        for (int i = 0; i < count; ++i) {
+            const LineShape now = lineShape(lines->lineAt(i));
+            if (i >= old.lines.size())
+                return rect.top() + now.rect.top();
+            if (now != old.lines[i] || (first != INT_MAX && now.start + now.length >= first))
+                return std::min(old.rect.top() + old.lines[i].rect.top(), rect.top() + now.rect.top());
+        }
+        return count < old.lines.size() ? old.rect.top() + old.lines[count].rect.top() : top;
+    }
+    if (index < before.size())
+        return before[index].rect.top();
+    if (block.isValid())
+        return layout->blockBoundingRect(block).top();
+    return kNoDamage;
+}
+
+} // namespace
+
 // The row's drawing: strip i covers device rows [i * kStripPixels, (i + 1) * kStripPixels) of the
-// row; a strip far from the view has no image node.
-class StripsNode : public QSGNode {
+// row; a strip far from the view has no image node. A transform node (with no transform): the
+// software renderer places a node added later under its parent's recorded place, which it records
+// for transform nodes but not for plain ones.
+class MarkdownStripsNode : public QSGTransformNode {
 public:
     struct Strip {
         QSGImageNode* node = nullptr; // a child of this node
         int height = 0;               // device rows drawn
+        QImage pixels;                // kept for a row that changes, to draw only what changed
+        qint64 bytes = 0;
     };
     void drop(Strip& strip) {
-        if (!strip.node)
-            return;
-        removeChildNode(strip.node);
-        delete strip.node;
+        if (strip.node) {
+            removeChildNode(strip.node);
+            delete strip.node;
+        }
         strip = {};
     }
     void dropFrom(std::size_t index) {
@@ -60,8 +155,6 @@ public:
     qreal ratio = 0;
     int width = 0;
 };
-
-} // namespace
 
 MarkdownBlockItem::MarkdownBlockItem(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
@@ -206,6 +299,14 @@ void MarkdownBlockItem::relayout(int changes) {
     if (!isComponentComplete() || !m_pending)
         return;
     const int pending = std::exchange(m_pending, 0);
+    // A new text at the same width and style keeps the pixels of what it leaves as it was (an
+    // answer streaming in grows at its end).
+    const bool textOnly = pending == TextChange && m_row.type != BlockType::rule && !m_document.isEmpty();
+    const QList<BlockShape> before = textOnly ? shapeOf(m_document) : QList<BlockShape>();
+    const qreal contentHeightBefore = m_contentHeight;
+    if (pending & TextChange)
+        m_changing = m_laidOut;
+    m_laidOut = true;
     const qreal indent = m_row.quoteDepth * kQuoteIndent + m_row.listDepth * kListIndent;
     const bool code = m_row.type == BlockType::codeBlock;
     const qreal padX = code ? kCodePaddingX : 0;
@@ -240,7 +341,19 @@ void MarkdownBlockItem::relayout(int changes) {
     if (m_selectable)
         m_selectable->setPosition(m_textRect.topLeft());
     Q_EMIT laidOut();
-    repaint();
+    if (!textOnly || m_document.isEmpty()) {
+        repaint();
+        return;
+    }
+    // The line above the first change is drawn again too, for what reaches over from it (table
+    // borders, descenders); a code background's rounded bottom moves when the height changes.
+    qreal damage = m_textRect.top() + firstChange(before, m_document) - QFontMetricsF(m_font).height();
+    if (m_contentHeight != contentHeightBefore)
+        damage = std::min(damage, std::min(m_contentHeight, contentHeightBefore) - kCodeRadius - 1);
+    if (damage < m_damageTop) {
+        m_damageTop = std::max<qreal>(0, damage);
+        update();
+    }
 }
 
 void MarkdownBlockItem::repaint() {
@@ -282,7 +395,8 @@ void MarkdownBlockItem::paint(QPainter& painter, const QRectF& clip) const {
     painter.translate(m_textRect.topLeft());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, m_view->textColor());
-    context.clip = clip.translated(-m_textRect.topLeft());
+    // The line just above the clip is drawn too, for what reaches down into it.
+    context.clip = clip.translated(-m_textRect.topLeft()).adjusted(0, -QFontMetricsF(m_font).height(), 0, 0);
     m_document.documentLayout()->draw(&painter, context);
 }
 
@@ -302,7 +416,7 @@ QRectF MarkdownBlockItem::keptArea() const {
 }
 
 QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
-    auto* root = static_cast<StripsNode*>(oldNode);
+    auto* root = static_cast<MarkdownStripsNode*>(oldNode);
     // A culled row keeps no image.
     const QSize logical(int(std::ceil(width())), int(std::ceil(m_contentHeight)));
     if (!isVisible() || logical.isEmpty() || !window()) {
@@ -314,7 +428,7 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize device(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
     if (!root) {
-        root = new StripsNode;
+        root = new MarkdownStripsNode;
         m_damageTop = 0;
     }
     if (root->ratio != ratio || root->width != device.width()) {
@@ -336,50 +450,81 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
     m_heldStrips = 0;
     m_heldBytes = 0;
     for (int i = 0; i < count; ++i) {
-        StripsNode::Strip& strip = root->strips[std::size_t(i)];
+        MarkdownStripsNode::Strip& strip = root->strips[std::size_t(i)];
         if (i < first || i >= last) {
             root->drop(strip);
             continue;
         }
         const int top = i * kStripPixels;
         const int height = std::min(kStripPixels, device.height() - top);
-        const bool made = !strip.node;
-        if (made) {
-            strip.node = window()->createImageNode();
-            strip.node->setFiltering(QSGTexture::Linear);
-        } else if (strip.height == height && damage >= top + height) {
-            ++m_heldStrips;
-            m_heldBytes += qint64(device.width()) * height * 4;
-            continue;
-        }
-        QImage image(QSize(device.width(), height), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            // Strips meet on whole device pixels.
-            const qreal offset = top / ratio;
-            painter.translate(0, -offset);
-            const QRectF clip(0, offset, logical.width(), height / ratio);
-            painter.setClipRect(clip);
-            paint(painter, clip);
-        }
-        QSGTexture* old = strip.node->texture();
-        strip.node->setOwnsTexture(false);
-        QSGTexture* texture = window()->createTextureFromImage(image);
-        strip.node->setTexture(texture);
-        strip.node->setOwnsTexture(true);
-        delete old;
-        strip.node->setSourceRect(QRectF(QPointF(), QSizeF(device.width(), height)));
-        strip.node->setRect(QRectF(0, top / ratio, device.width() / ratio, height / ratio));
-        strip.height = height;
-        // In the scene only once it has its texture: the renderer looks at it when added.
-        if (made)
-            root->appendChildNode(strip.node);
+        // Device rows of the strip drawn again: from the damage down, all where nothing is kept.
+        int from = std::clamp(damage - top, 0, height);
+        if (strip.node && strip.height != height)
+            from = std::min(from, strip.height);
+        if (!strip.node || (from > 0 && strip.pixels.isNull()))
+            from = 0;
+        if (!strip.node || from < height)
+            drawStrip(root, std::size_t(i), top, height, from);
         ++m_heldStrips;
-        m_heldBytes += qint64(device.width()) * height * 4;
+        m_heldBytes += strip.bytes;
     }
     return root;
+}
+
+// Draws device rows [from, height) of the strip at device row `top` of the row, over the pixels it
+// keeps above `from`. A row that changes keeps its pixels, with room to grow, and draws into them in
+// place.
+void MarkdownBlockItem::drawStrip(MarkdownStripsNode* root, std::size_t index, int top, int height, int from) {
+    MarkdownStripsNode::Strip& strip = root->strips[index];
+    const qreal ratio = root->ratio;
+    const int width = root->width;
+    QImage image = std::exchange(strip.pixels, QImage());
+    // The node's texture shares the kept pixels: it goes first, or drawing would copy them. The
+    // node keeps a stand-in meanwhile (it must always have a texture).
+    QSGTexture* standIn = nullptr;
+    if (strip.node) {
+        QSGTexture* old = strip.node->texture();
+        strip.node->setOwnsTexture(false);
+        standIn = window()->createTextureFromImage(QImage(1, 1, QImage::Format_ARGB32_Premultiplied));
+        strip.node->setTexture(standIn);
+        delete old;
+    }
+    if (from == 0 || image.height() < height) {
+        const int room = m_changing ? std::min(kStripPixels, height + std::max(64, height / 2)) : height;
+        QImage grown(width, room, QImage::Format_ARGB32_Premultiplied);
+        grown.setDevicePixelRatio(ratio);
+        if (from > 0)
+            std::memcpy(grown.bits(), image.constBits(), std::size_t(from) * std::size_t(image.bytesPerLine()));
+        image = std::move(grown);
+    }
+    std::memset(image.scanLine(from), 0, std::size_t(height - from) * std::size_t(image.bytesPerLine()));
+    {
+        QPainter painter(&image);
+        // Strips meet on whole device pixels.
+        const qreal offset = top / ratio;
+        painter.translate(0, -offset);
+        const QRectF clip(0, (top + from) / ratio, width / ratio, (height - from) / ratio);
+        painter.setClipRect(clip);
+        paint(painter, clip);
+    }
+    const bool made = !strip.node;
+    if (made) {
+        strip.node = window()->createImageNode();
+        strip.node->setFiltering(QSGTexture::Linear);
+    }
+    strip.node->setTexture(window()->createTextureFromImage(image));
+    strip.node->setOwnsTexture(true);
+    delete standIn;
+    strip.node->setSourceRect(QRectF(0, 0, width, height));
+    strip.node->setRect(QRectF(0, top / ratio, width / ratio, height / ratio));
+    strip.height = height;
+    strip.bytes = image.sizeInBytes();
+    m_drawnRows += height - from;
+    if (m_changing)
+        strip.pixels = std::move(image);
+    // In the scene only once it has its texture: the renderer looks at it when added.
+    if (made)
+        root->appendChildNode(strip.node);
 }
 
 void MarkdownBlockItem::itemChange(ItemChange change, const ItemChangeData& value) {

@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class MarkdownItem;
+class MarkdownStripsNode;
 Q_MOC_INCLUDE("MarkdownItem.h")
 
 // One drawn row of a MarkdownItem: its rich text laid out once at its width, with the row's quote
@@ -50,9 +51,11 @@ class MarkdownBlockItem : public QQuickItem {
     Q_PROPERTY(qreal spaceDroppedWhenLast READ spaceDroppedWhenLast NOTIFY laidOut)
     // The selectable text over this row while the user selects (null otherwise).
     Q_PROPERTY(QQuickItem* selectable READ selectable NOTIFY selectableChanged)
-    // How many drawn strips the row holds now, and their pixels' bytes (read by tests and benchmarks).
+    // How many drawn strips the row holds now, their pixels' bytes, and how many device pixel rows
+    // it has drawn since it was made (read by tests and benchmarks).
     Q_PROPERTY(int heldStripCount READ heldStripCount)
     Q_PROPERTY(qint64 heldStripBytes READ heldStripBytes)
+    Q_PROPERTY(qint64 drawnRows READ drawnRows)
 public:
     explicit MarkdownBlockItem(QQuickItem* parent = nullptr);
     ~MarkdownBlockItem() override;
@@ -89,6 +92,7 @@ public:
     QQuickItem* selectable() const { return m_selectable; }
     int heldStripCount() const { return m_heldStrips; }
     qint64 heldStripBytes() const { return m_heldBytes; }
+    qint64 drawnRows() const { return m_drawnRows; }
 
     // The link under a point of the row ("" when none).
     Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
@@ -130,6 +134,7 @@ private:
     QFont textFont() const;
     QPointF textOrigin() const;
     QRectF keptArea() const;
+    void drawStrip(MarkdownStripsNode* root, std::size_t index, int top, int height, int from);
     void paint(QPainter& painter, const QRectF& clip) const;
     void forward(QMouseEvent* event);
     void dropSelectable();
@@ -144,7 +149,10 @@ private:
     qreal m_firstBaseline = 0;
     // Drawn pixels from here down (in the row's coordinates) are out of date.
     qreal m_damageTop = 0;
+    bool m_laidOut = false;
+    bool m_changing = false; // its text changed since it was first laid out: its pixels are kept
     int m_heldStrips = 0;
     qint64 m_heldBytes = 0;
+    qint64 m_drawnRows = 0;
     QPointer<QQuickItem> m_selectable;
 };

@@ -349,4 +349,110 @@ TestCase {
                     ++marker
         verify(marker > 3, "no list marker: " + marker)
     }
+
+    // An answer streaming in: the block that grows draws again only what changed, in the pixels it
+    // keeps, and looks exactly as the same text drawn anew, at every step.
+    function test_aGrowingBlockLooksAsIfDrawnAnew_data() {
+        const words = "Streaming answers grow at their end, word by word, and each step must look the same "
+                    + "as the whole text drawn at once, with **bold**, *italic*, `code` and a [link](https://example.com) "
+                    + "inside a paragraph long enough to wrap over many lines at this narrow width."
+        const paragraph = []
+        const parts = words.split(" ")
+        for (let i = 1; i <= parts.length; i += 3)
+            paragraph.push(parts.slice(0, i).join(" "))
+        paragraph.push(words)
+        const code = []
+        let lines = "```\n"
+        for (let i = 0; i < 40; ++i) {
+            lines += "line " + i + " of code"
+            code.push(lines)
+            lines += " that grows\n"
+            code.push(lines)
+        }
+        const table = []
+        let rows = "| a | b |\n|---|---|\n"
+        for (let i = 0; i < 12; ++i) {
+            rows += "| " + i + " | cell"
+            table.push(rows)
+            rows += " " + "wide ".repeat(i) + "|\n"
+            table.push(rows)
+        }
+        return [
+            { tag: "paragraph", steps: paragraph },
+            { tag: "code", steps: code },
+            { tag: "table", steps: table },
+            { tag: "emphasis closing", steps: ["Some **bold", "Some **bold and", "Some **bold and more** after"] },
+            { tag: "arabic joining", steps: ["كلمات عربية مرح", "كلمات عربية مرحب", "كلمات عربية مرحبا بكم"] },
+            { tag: "text shrinking", steps: ["A longer text that wraps over two lines here", "A longer"] },
+        ]
+    }
+
+    function test_aGrowingBlockLooksAsIfDrawnAnew(data) {
+        // Side by side: the view's width is bound to the test's.
+        const live = createTemporaryObject(viewComponent, testCase, { text: data.steps[0] })
+        live.width = 240
+        tryVerify(() => live.count > 0)
+        for (let i = 1; i < data.steps.length; ++i) {
+            live.text = data.steps[i]
+            const anew = createTemporaryObject(viewComponent, testCase, { x: 250, text: data.steps[i] })
+            anew.width = 240
+            tryVerify(() => anew.count > 0 && blocks(anew)[0].plainText === blocks(live)[0].plainText
+                            && blocks(anew)[0].height === blocks(live)[0].height)
+            const liveImage = grabImage(live)
+            const anewImage = grabImage(anew)
+            if (!liveImage.equals(anewImage)) {
+                liveImage.save("/tmp/growing-live.png")
+                anewImage.save("/tmp/growing-anew.png")
+                fail(data.tag + " step " + i + " differs from the text drawn anew (/tmp/growing-*.png)")
+            }
+            anew.destroy()
+        }
+    }
+
+    // A tall code block that grows by a line draws again about that line, not the whole block.
+    function test_aGrowingBlockDrawsOnlyWhatChanged() {
+        let code = "```\n"
+        for (let i = 0; i < 40; ++i)
+            code += "line " + i + " of the code block\n"
+        const view = createTemporaryObject(viewComponent, testCase, { text: code })
+        tryCompare(view, "count", 1)
+        const block = blocks(view)[0]
+        view.text = code + "one more"
+        tryVerify(() => block.plainText.endsWith("one more"))
+        grabImage(view)
+        const before = block.drawnRows
+        for (let i = 0; i < 5; ++i) {
+            view.text = code + "one more line " + "and ".repeat(i)
+            tryVerify(() => block.plainText.startsWith(code.substring(4)) && block.plainText.length > code.length + 8 + 4 * i)
+            grabImage(view) // draws now
+        }
+        const perStep = (block.drawnRows - before) / 5
+        verify(perStep > 0, "nothing drawn")
+        // The changed line and the one above it, not the 700 or so rows of the block.
+        verify(perStep < 4 * block.font.pixelSize * 1.5, perStep)
+    }
+
+    // A block that grows past a strip's end while the view stands still shows its new strip where
+    // it belongs (the software renderer places a node added under an unplaced parent at the origin).
+    function test_aBlockGrowingIntoANewStripShowsIt() {
+        const scrolled = createTemporaryObject(tallComponent, testCase, {})
+        let code = "```\n"
+        for (let i = 0; i < 50; ++i)
+            code += "line " + i + " of the code block\n"
+        scrolled.view.text = code
+        tryCompare(scrolled.view, "count", 1)
+        const block = blocks(scrolled.view)[0]
+        tryVerify(() => block.height > 600)
+        scrolled.contentY = 400
+        for (let i = 50; block.height < 1300; ++i) {
+            code += "line " + i + " of the code block\n"
+            scrolled.view.text = code
+            tryVerify(() => block.plainText.endsWith("line " + i + " of the code block"))
+            // Bands wholly inside the block's text (its padding aside) hold words.
+            const shown = Math.min(scrolled.height, block.y + block.contentHeight - 20 - scrolled.contentY)
+            const bands = darkPixelsPerBand(grabImage(scrolled), scrolled.width, shown)
+            for (let b = 0; b < bands.length; ++b)
+                verify(bands[b] > 20, "at " + block.height + " px: nothing drawn in band " + b)
+        }
+    }
 }
