@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "BenchClock.h"
+#include "ChatProvider.h"
+#include "ChatBubbleListModel.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -554,6 +556,42 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     std::fflush(stdout);
 }
 
+// The floor of a streamed answer on the GUI thread, with no window and no QML: the client kit's
+// per-chunk delivery, SSE, JSON, the coroutine, the answer's text and the chat model's signals.
+int streamOnly(TimedApplication& app, ServerThread& server, int pieces, int chars) {
+    PenmoriaVM vm;
+    ChatProvider provider;
+    const QString answer = makeAnswer(chars);
+    server.enqueue(splitInto(answer, pieces), 1);
+    vm.setPrompt(QStringLiteral("Plan my week."));
+    int modelSignals = 0;
+    QObject::connect(vm.chatBubbles(), &QAbstractItemModel::dataChanged, &app, [&modelSignals] { ++modelSignals; });
+    const qint64 cpu0 = threadCpuNs();
+    const qint64 process0 = processCpuNs();
+    const qint64 wall0 = nowNs();
+    app.startRecording();
+    vm.sendPrompt(&provider);
+    QEventLoop loop;
+    QObject::connect(&vm, &PenmoriaVM::isLoadingChanged, &loop, [&vm, &loop] {
+        if (!vm.isLoading())
+            loop.quit();
+    });
+    if (vm.isLoading())
+        loop.exec();
+    const double guiCpuMs = double(threadCpuNs() - cpu0) / 1e6;
+    const double processCpuMs = double(processCpuNs() - process0) / 1e6;
+    const double wallMs = double(nowNs() - wall0) / 1e6;
+    app.recording = false;
+    std::printf("stream only (no window)            pieces %6d chars %6d | received %lld chars, %zu events handled, "
+                "%d model changes | work/event p50 %.3f p95 %.3f max %.2f ms | GUI CPU %.0f ms (%.1f us/piece), "
+                "process CPU %.0f ms, wall %.0f ms\n",
+                pieces, int(answer.size()), qlonglong(provider.response().size()), app.work.size(), modelSignals,
+                percentile(app.work, 0.5), percentile(app.work, 0.95), percentile(app.work, 1.0), guiCpuMs,
+                1000.0 * guiCpuMs / pieces, processCpuMs, wallMs);
+    std::fflush(stdout);
+    return provider.response() == answer ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -580,6 +618,8 @@ int main(int argc, char* argv[]) {
     // The chat itself, not the first-run pager over it.
     TestSupport::instance()->setSetting(QStringLiteral("onboardingPresented"), true);
     ServerThread server;
+    if (argc > 1 && qstrcmp(argv[1], "--stream-only") == 0)
+        return streamOnly(app, server, argc > 3 ? std::atoi(argv[3]) : 10000, argc > 3 ? std::atoi(argv[2]) : 40000);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
