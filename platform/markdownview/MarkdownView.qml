@@ -7,8 +7,8 @@ import Penmoria.Markdown
 MarkdownItem {
     id: markdownView
 
-    readonly property int count: blockRepeater.count
-    property MarkdownBlockItem lastBlock: null
+    readonly property int count: blockRows.count
+    readonly property MarkdownBlockItem lastBlock: blockRows.lastBlock
 
     implicitHeight: column.implicitHeight - (lastBlock ? lastBlock.spaceDroppedWhenLast : 0)
     codeLineSpacing: codePixelSize * 0.225
@@ -17,36 +17,24 @@ MarkdownItem {
         MarkdownTextEdit {}
     }
 
-    Connections {
-        target: markdownView.blocks
-        function onParsed() { markdownView.findLastBlock() }
-    }
-
     // Builds the blocks of a changed text and places them now, not in the next polish.
     function layOutNow() {
         markdownView.ensurePolished()
         column.ensurePolished()
     }
 
-    function findLastBlock() {
-        lastBlock = blockRepeater.count > 0 ? blockRepeater.itemAt(blockRepeater.count - 1) as MarkdownBlockItem
-                                            : null
+    function itemAt(index: int): MarkdownBlockItem {
+        return blockRows.itemAt(index)
     }
 
     CulledColumn {
         id: column
         width: markdownView.width
+    }
 
-        Repeater {
-            id: blockRepeater
-            model: markdownView.blocks
-            onItemAdded: markdownView.findLastBlock()
-            onItemRemoved: markdownView.findLastBlock()
-            delegate: MarkdownBlockItem {
-                view: markdownView
-                Accessible.role: Accessible.StaticText
-                Accessible.name: plainText
-            }
-        }
+    MarkdownBlockRows {
+        id: blockRows
+        view: markdownView
+        column: column
     }
 }

@@ -81,6 +81,28 @@ TestCase {
         tryCompare(blocks(view)[0].Accessible, "name", "Changed words")
     }
 
+    // Rows follow the text: a changed kind replaces the rows after it, in order, and the old ones leave the column.
+    function test_rowsFollowTheTextInOrder() {
+        const view = createTemporaryObject(viewComponent, testCase, {text: "First\n\n# Second\n\nThird"})
+        tryCompare(view, "count", 3)
+        const Type = MarkdownBlockTypes.BlockType
+        compare(view.itemAt(1).blockType, Type.heading)
+        compare(view.lastBlock, blocks(view)[2])
+
+        view.text = "First\n\n```\ncode\n```\n\nThird\n\nFourth"
+        tryCompare(view, "count", 4)
+        const rows = blocks(view)
+        compare(rows.map(row => row.Accessible.name), ["First", "code", "Third", "Fourth"])
+        compare(rows.map(row => row.blockType), [Type.paragraph, Type.codeBlock, Type.paragraph, Type.paragraph])
+        compare(view.lastBlock, rows[3])
+        compare(view.itemAt(4), null)
+
+        view.text = ""
+        tryCompare(view, "count", 0)
+        compare(view.lastBlock, null)
+        compare(blocks(view).length, 0)
+    }
+
     function test_eachBlockKindIsDrawn() {
         const view = createTemporaryObject(viewComponent, testCase, {
             text: "Plain words\n\n# Title\n\n```\nlet x = 1\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n---\n\n"

@@ -1,0 +1,177 @@
+#include "MarkdownBlockRows.h"
+
+#include "MarkdownBlockItem.h"
+#include "MarkdownBlockModel.h"
+#include "MarkdownItem.h"
+
+#include <QAccessible>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlProperty>
+
+MarkdownBlockRows::MarkdownBlockRows(QObject* parent) : QObject(parent) {}
+
+MarkdownBlockRows::~MarkdownBlockRows() {
+    for (const auto& connection : std::as_const(m_connections))
+        disconnect(connection);
+    // The column owns the items (they are its children) and deletes them with itself.
+}
+
+void MarkdownBlockRows::setView(MarkdownItem* view) {
+    if (view == m_view)
+        return;
+    m_view = view;
+    Q_EMIT viewChanged();
+    rebuild();
+}
+
+void MarkdownBlockRows::setColumn(QQuickItem* column) {
+    if (column == m_column)
+        return;
+    m_column = column;
+    Q_EMIT columnChanged();
+    rebuild();
+}
+
+MarkdownBlockItem* MarkdownBlockRows::itemAt(int index) const {
+    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+}
+
+void MarkdownBlockRows::rebuild() {
+    for (const auto& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    const int oldCount = count();
+    MarkdownBlockItem* oldLast = lastBlock();
+    clear();
+    if (m_view && m_column) {
+        MarkdownBlockModel* model = m_view->blocks();
+        m_connections = {
+            connect(model, &QAbstractItemModel::rowsInserted, this,
+                    [this](const QModelIndex&, int first, int last) { insert(first, last); }),
+            connect(model, &QAbstractItemModel::rowsRemoved, this,
+                    [this](const QModelIndex&, int first, int last) { remove(first, last); }),
+            connect(model, &QAbstractItemModel::rowsMoved, this,
+                    [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                        move(first, last, to);
+                    }),
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+                        update(top.row(), bottom.row(), roles);
+                    }),
+            connect(model, &QAbstractItemModel::modelReset, this, &MarkdownBlockRows::rebuild),
+            connect(model, &QAbstractItemModel::layoutChanged, this, &MarkdownBlockRows::rebuild),
+        };
+        for (int row = 0; row < model->rowCount(); ++row)
+            m_items.append(make(row));
+    }
+    changed(oldCount, oldLast);
+}
+
+void MarkdownBlockRows::clear() {
+    for (MarkdownBlockItem* item : std::as_const(m_items)) {
+        item->setParentItem(nullptr);
+        item->deleteLater();
+    }
+    m_items.clear();
+}
+
+MarkdownBlockItem* MarkdownBlockRows::make(int row) {
+    auto* item = new MarkdownBlockItem;
+    // Selectable text is made from the view's component in the view's context.
+    if (QQmlContext* context = qmlContext(m_view))
+        QQmlEngine::setContextForObject(item, context);
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    static_cast<QQmlParserStatus*>(item)->classBegin();
+    item->setView(m_view);
+    const MarkdownBlock& block = m_view->blocks()->blocks().at(row);
+    item->setBlockType(int(block.type));
+    item->setRichText(block.text);
+    item->setHeadingLevel(block.headingLevel);
+    item->setListDepth(block.listDepth);
+    item->setQuoteDepth(block.quoteDepth);
+    item->setListMarker(block.listMarker);
+    item->setTaskState(int(block.taskState));
+    item->setTight(block.tight);
+    item->setParent(m_column);
+    item->setParentItem(m_column);
+    static_cast<QQmlParserStatus*>(item)->componentComplete();
+    // Screen readers get the block's words: drawn as an image, it says nothing of itself.
+    if (QQmlContext* context = qmlContext(m_view)) {
+        QQmlProperty(item, QStringLiteral("Accessible.role"), context).write(int(QAccessible::StaticText));
+        QQmlProperty name(item, QStringLiteral("Accessible.name"), context);
+        name.write(item->plainText());
+        connect(item, &MarkdownBlockItem::laidOut, item, [item, name]() mutable { name.write(item->plainText()); });
+    }
+    return item;
+}
+
+void MarkdownBlockRows::insert(int first, int last) {
+    const int oldCount = count();
+    MarkdownBlockItem* oldLast = lastBlock();
+    for (int row = first; row <= last; ++row)
+        m_items.insert(row, make(row));
+    if (last + 1 < count()) // rows added at the end are already stacked last
+        restack(first);
+    changed(oldCount, oldLast);
+}
+
+void MarkdownBlockRows::remove(int first, int last) {
+    const int oldCount = count();
+    MarkdownBlockItem* oldLast = lastBlock();
+    for (int row = last; row >= first; --row) {
+        MarkdownBlockItem* item = m_items.takeAt(row);
+        item->setParentItem(nullptr);
+        item->deleteLater();
+    }
+    changed(oldCount, oldLast);
+}
+
+void MarkdownBlockRows::move(int first, int last, int to) {
+    MarkdownBlockItem* oldLast = lastBlock();
+    const QList<MarkdownBlockItem*> moved = m_items.mid(first, last - first + 1);
+    m_items.remove(first, moved.size());
+    const int at = to > first ? to - int(moved.size()) : to;
+    for (int i = 0; i < moved.size(); ++i)
+        m_items.insert(at + i, moved[i]);
+    restack(std::min(first, at));
+    changed(count(), oldLast);
+}
+
+void MarkdownBlockRows::update(int first, int last, const QList<int>& roles) {
+    const QList<MarkdownBlock>& blocks = m_view->blocks()->blocks();
+    const auto has = [&roles](int role) { return roles.isEmpty() || roles.contains(role); };
+    for (int row = first; row <= last && row < m_items.size(); ++row) {
+        MarkdownBlockItem* item = m_items[row];
+        const MarkdownBlock& block = blocks.at(row);
+        if (has(MarkdownBlockModel::BlockTypeRole))
+            item->setBlockType(int(block.type));
+        if (has(MarkdownBlockModel::RichTextRole))
+            item->setRichText(block.text);
+        if (has(MarkdownBlockModel::HeadingLevelRole))
+            item->setHeadingLevel(block.headingLevel);
+        if (has(MarkdownBlockModel::ListDepthRole))
+            item->setListDepth(block.listDepth);
+        if (has(MarkdownBlockModel::QuoteDepthRole))
+            item->setQuoteDepth(block.quoteDepth);
+        if (has(MarkdownBlockModel::ListMarkerRole))
+            item->setListMarker(block.listMarker);
+        if (has(MarkdownBlockModel::TaskStateRole))
+            item->setTaskState(int(block.taskState));
+        if (has(MarkdownBlockModel::TightRole))
+            item->setTight(block.tight);
+    }
+}
+
+// The column places its children in their stacking order, which follows the rows'.
+void MarkdownBlockRows::restack(int from) {
+    for (int i = std::max(from, 1); i < m_items.size(); ++i)
+        m_items[i]->stackAfter(m_items[i - 1]);
+}
+
+void MarkdownBlockRows::changed(int oldCount, MarkdownBlockItem* oldLast) {
+    if (count() != oldCount)
+        Q_EMIT countChanged();
+    if (lastBlock() != oldLast)
+        Q_EMIT lastBlockChanged();
+}
