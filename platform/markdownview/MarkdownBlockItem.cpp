@@ -461,7 +461,7 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
         int from = std::clamp(damage - top, 0, height);
         if (strip.node && strip.height != height)
             from = std::min(from, strip.height);
-        if (!strip.node || (from > 0 && strip.pixels.isNull()))
+        if (!strip.node || (from > 0 && from < height && strip.pixels.isNull()))
             from = 0;
         if (!strip.node || from < height)
             drawStrip(root, std::size_t(i), top, height, from);
