@@ -2,8 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <thread>
 
 // The app's saves announce themselves here, so that a long writer on another connection (the
 // mirror applying a large import) ends its transaction after the change in hand and lets them go
@@ -13,18 +12,15 @@ public:
     // A save is about to ask for the write lock.
     void begin() { m_saves.fetch_add(1); }
     // It committed or rolled back.
-    void end() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_saves.fetch_sub(1);
-        }
-        m_ended.notify_all();
-    }
+    void end() { m_saves.fetch_sub(1); }
     bool saving() const { return m_saves.load() > 0; }
     // Returns once no save is in progress, or after `atMost` (a save that never ends holds nobody up).
+    // Only the writer that gives way sleeps here, in steps far shorter than a save; the saves
+    // themselves never wait on anything of this class.
     void waitWhileSaving(std::chrono::milliseconds atMost) {
-        std::unique_lock lock(m_mutex);
-        m_ended.wait_for(lock, atMost, [this] { return m_saves.load() == 0; });
+        const auto until = std::chrono::steady_clock::now() + atMost;
+        while (saving() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 
     // Begins a save's turn and ends it when it goes out of scope.
@@ -47,6 +43,4 @@ public:
 
 private:
     std::atomic<int> m_saves{0};
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
 };
