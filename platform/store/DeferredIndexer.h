@@ -32,7 +32,7 @@ public:
     // True once nothing is requested or running (tests and benchmarks wait for it).
     bool isIdle() const { return !m_running.load(); }
 
-    static constexpr std::chrono::milliseconds defaultQuietPeriod{500};
+    static constexpr std::chrono::milliseconds defaultQuietPeriod{250};
 
 private:
     void run();
