@@ -510,7 +510,9 @@ void MarkdownBlockItem::drawStrip(MarkdownStripsNode* root, std::size_t index, i
     const bool made = !strip.node;
     if (made) {
         strip.node = window()->createImageNode();
-        strip.node->setFiltering(QSGTexture::Linear);
+        // Drawn at its own size: nearest gives the same pixels (sharper at half-pixel positions),
+        // and keeps the software renderer off its threaded smooth-scaling path for tall strips.
+        strip.node->setFiltering(QSGTexture::Nearest);
     }
     strip.node->setTexture(window()->createTextureFromImage(image));
     strip.node->setOwnsTexture(true);
