@@ -57,6 +57,8 @@ TEST(HistoryChat, FailedDeleteIsNotReportedAsDeleted) {
     // Another connection holds the write lock, so the delete's save fails.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(store.path.toUtf8().constData(), &other), SQLITE_OK);
+    // The store's index worker may hold the lock a moment after the save: wait for it first.
+    sqlite3_busy_timeout(other, 5000);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     ConsoleLines console;
     HistoryChat chat(store.context(), record);

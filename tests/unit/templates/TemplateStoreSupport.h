@@ -46,6 +46,8 @@ public:
         sqlite3* db = nullptr;
         QStringList rows;
         if (sqlite3_open(file().toUtf8().constData(), &db) == SQLITE_OK) {
+            // The store's index worker may hold the write lock a moment: wait like any other program.
+            sqlite3_busy_timeout(db, 5000);
             sqlite3_exec(
                 db, statements.toUtf8().constData(),
                 [](void* out, int, char** values, char**) {
