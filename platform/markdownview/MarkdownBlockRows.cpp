@@ -69,11 +69,14 @@ void MarkdownBlockRows::rebuild() {
 }
 
 void MarkdownBlockRows::clear() {
-    for (MarkdownBlockItem* item : std::as_const(m_items)) {
-        item->setParentItem(nullptr);
-        item->deleteLater();
-    }
+    for (MarkdownBlockItem* item : std::as_const(m_items))
+        dispose(item);
     m_items.clear();
+}
+
+void MarkdownBlockRows::dispose(MarkdownBlockItem* item) {
+    item->setParentItem(nullptr);
+    item->deleteLater();
 }
 
 MarkdownBlockItem* MarkdownBlockRows::make(int row) {
@@ -84,15 +87,7 @@ MarkdownBlockItem* MarkdownBlockRows::make(int row) {
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
     static_cast<QQmlParserStatus*>(item)->classBegin();
     item->setView(m_view);
-    const MarkdownBlock& block = m_view->blocks()->blocks().at(row);
-    item->setBlockType(int(block.type));
-    item->setRichText(block.text);
-    item->setHeadingLevel(block.headingLevel);
-    item->setListDepth(block.listDepth);
-    item->setQuoteDepth(block.quoteDepth);
-    item->setListMarker(block.listMarker);
-    item->setTaskState(int(block.taskState));
-    item->setTight(block.tight);
+    apply(item, m_view->blocks()->blocks().at(row), {});
     item->setParent(m_column);
     item->setParentItem(m_column);
     static_cast<QQmlParserStatus*>(item)->componentComplete();
@@ -119,11 +114,8 @@ void MarkdownBlockRows::insert(int first, int last) {
 void MarkdownBlockRows::remove(int first, int last) {
     const int oldCount = count();
     MarkdownBlockItem* oldLast = lastBlock();
-    for (int row = last; row >= first; --row) {
-        MarkdownBlockItem* item = m_items.takeAt(row);
-        item->setParentItem(nullptr);
-        item->deleteLater();
-    }
+    for (int row = last; row >= first; --row)
+        dispose(m_items.takeAt(row));
     changed(oldCount, oldLast);
 }
 
@@ -140,27 +132,29 @@ void MarkdownBlockRows::move(int first, int last, int to) {
 
 void MarkdownBlockRows::update(int first, int last, const QList<int>& roles) {
     const QList<MarkdownBlock>& blocks = m_view->blocks()->blocks();
+    for (int row = first; row <= last && row < m_items.size(); ++row)
+        apply(m_items[row], blocks.at(row), roles);
+}
+
+// Gives the item the block's values for the roles named (all of them when none is).
+void MarkdownBlockRows::apply(MarkdownBlockItem* item, const MarkdownBlock& block, const QList<int>& roles) {
     const auto has = [&roles](int role) { return roles.isEmpty() || roles.contains(role); };
-    for (int row = first; row <= last && row < m_items.size(); ++row) {
-        MarkdownBlockItem* item = m_items[row];
-        const MarkdownBlock& block = blocks.at(row);
-        if (has(MarkdownBlockModel::BlockTypeRole))
-            item->setBlockType(int(block.type));
-        if (has(MarkdownBlockModel::RichTextRole))
-            item->setRichText(block.text);
-        if (has(MarkdownBlockModel::HeadingLevelRole))
-            item->setHeadingLevel(block.headingLevel);
-        if (has(MarkdownBlockModel::ListDepthRole))
-            item->setListDepth(block.listDepth);
-        if (has(MarkdownBlockModel::QuoteDepthRole))
-            item->setQuoteDepth(block.quoteDepth);
-        if (has(MarkdownBlockModel::ListMarkerRole))
-            item->setListMarker(block.listMarker);
-        if (has(MarkdownBlockModel::TaskStateRole))
-            item->setTaskState(int(block.taskState));
-        if (has(MarkdownBlockModel::TightRole))
-            item->setTight(block.tight);
-    }
+    if (has(MarkdownBlockModel::BlockTypeRole))
+        item->setBlockType(int(block.type));
+    if (has(MarkdownBlockModel::RichTextRole))
+        item->setRichText(block.text);
+    if (has(MarkdownBlockModel::HeadingLevelRole))
+        item->setHeadingLevel(block.headingLevel);
+    if (has(MarkdownBlockModel::ListDepthRole))
+        item->setListDepth(block.listDepth);
+    if (has(MarkdownBlockModel::QuoteDepthRole))
+        item->setQuoteDepth(block.quoteDepth);
+    if (has(MarkdownBlockModel::ListMarkerRole))
+        item->setListMarker(block.listMarker);
+    if (has(MarkdownBlockModel::TaskStateRole))
+        item->setTaskState(int(block.taskState));
+    if (has(MarkdownBlockModel::TightRole))
+        item->setTight(block.tight);
 }
 
 // The column places its children in their stacking order, which follows the rows'.

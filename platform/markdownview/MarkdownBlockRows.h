@@ -8,6 +8,7 @@
 
 class MarkdownBlockItem;
 class MarkdownItem;
+struct MarkdownBlock;
 Q_MOC_INCLUDE("MarkdownBlockItem.h")
 Q_MOC_INCLUDE("MarkdownItem.h")
 
@@ -50,6 +51,8 @@ private:
     void restack(int from);
     void changed(int oldCount, MarkdownBlockItem* oldLast);
     MarkdownBlockItem* make(int row);
+    static void apply(MarkdownBlockItem* item, const MarkdownBlock& block, const QList<int>& roles);
+    static void dispose(MarkdownBlockItem* item);
 
     QPointer<MarkdownItem> m_view;
     QPointer<QQuickItem> m_column;
