@@ -1,10 +1,50 @@
 #include "CulledColumn.h"
 
 #include "DrawingStrips.h"
+#include "MarkdownBlockItem.h"
+#include "MarkdownItem.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// A turn of drawing ahead is this long at most (and one band of a strip over), so that a step of
+// the user's or a frame due waits for it at most about that long.
+constexpr int kAheadTurnMs = 2;
+
+// The columns that may have something to draw ahead, served in turns after the events at hand.
+struct AheadTurns {
+    static void want(CulledColumn* column) {
+        if (!waiting().contains(column))
+            waiting().append(column);
+        if (!std::exchange(scheduled(), true))
+            QTimer::singleShot(0, QCoreApplication::instance(), &AheadTurns::turn);
+    }
+    static void turn() {
+        scheduled() = false;
+        const QDeadlineTimer deadline(kAheadTurnMs, Qt::PreciseTimer);
+        const QList<QPointer<CulledColumn>> columns = std::exchange(waiting(), {});
+        for (const QPointer<CulledColumn>& column : columns) {
+            // Those not served in time, or not done, get the next turn.
+            if (column && (deadline.hasExpired() || !column->drawAhead(deadline)))
+                want(column);
+        }
+    }
+    static QList<QPointer<CulledColumn>>& waiting() {
+        static QList<QPointer<CulledColumn>> columns;
+        return columns;
+    }
+    static bool& scheduled() {
+        static bool pending = false;
+        return pending;
+    }
+};
+
+} // namespace
 
 CulledColumn::CulledColumn(QQuickItem* parent) : QQuickItem(parent) {
     // The column's own height stays put; the stack's height is its implicit height. Qt walks every
@@ -66,9 +106,12 @@ void CulledColumn::itemChange(ItemChange change, const ItemChangeData& value) {
         m_clip = nullptr;
         break;
     case ItemVisibleHasChanged:
-        // A column that comes back into sight shows the right children in that very frame.
+        // A column that comes back into sight shows the right children in that very frame; one
+        // that goes keeps nothing drawn ahead.
         if (value.boolValue)
             cull();
+        else
+            keepReadyWithin({});
         break;
     default:
         break;
@@ -97,6 +140,7 @@ void CulledColumn::updatePolish() {
     m_shownTo = std::min(m_shownTo, count);
     // A stack holding nothing of height yet is at its padding; spacing goes only between children
     // of height.
+    const qreal endBefore = implicitHeight();
     qreal y = from == 0 ? m_padding : m_ends[from - 1];
     for (qsizetype i = from; i < count; ++i) {
         QQuickItem* child = m_children[i];
@@ -113,6 +157,9 @@ void CulledColumn::updatePolish() {
         child->setVisible(i >= m_shownFrom && i < m_shownTo);
     }
     setImplicitHeight((count > 0 ? m_ends.last() : m_padding) + m_padding);
+    // Rows added at the end or the last rows grown: an answer streaming in.
+    if (from > 0 && from >= count - 2 && implicitHeight() > endBefore)
+        m_growing = true;
     m_movedFrom = std::min(m_movedFrom, from);
     cull();
 }
@@ -169,6 +216,14 @@ void CulledColumn::cull() {
     m_shownFrom = shownFrom;
     m_shownTo = shownTo;
 
+    if (!m_lastArea.isNull() && area.top() != m_lastArea.top()) {
+        m_direction = area.top() > m_lastArea.top() ? 1 : -1;
+        if (m_direction < 0)
+            m_growing = false;
+    }
+    if (m_clip)
+        AheadTurns::want(this);
+
     // Tall children draw the strips near the view: those the view or the placing moved draw again.
     const qsizetype movedFrom = area != m_lastArea ? 0 : m_movedFrom;
     m_lastArea = area;
@@ -180,4 +235,68 @@ void CulledColumn::cull() {
         if (m_children[i]->height() > strip)
             m_children[i]->update();
     }
+}
+
+// In the column's coordinates: half a view beyond what is kept (`kept`, half a view either side of
+// the view) in the direction the view last moved (either way before it moved), and while the stack
+// grows at its end, what the view will keep once it shows that end.
+QList<QRectF> CulledColumn::aheadAreas(const QRectF& kept) const {
+    const qreal depth = kept.height() / 4;
+    QList<QRectF> areas;
+    if (m_direction >= 0)
+        areas.append(QRectF(kept.left(), kept.bottom(), kept.width(), depth));
+    if (m_direction <= 0)
+        areas.append(QRectF(kept.left(), kept.top() - depth, kept.width(), depth));
+    const qreal end = m_ends.isEmpty() ? 0 : m_ends.last();
+    if (m_growing && end > kept.bottom()) {
+        const qreal top = std::max(kept.bottom(), end - 3 * depth);
+        areas.append(QRectF(kept.left(), top, kept.width(), end - top));
+    }
+    return areas;
+}
+
+bool CulledColumn::drawAhead(const QDeadlineTimer& deadline) {
+    if (!isVisible() || !m_clip || !window() || !window()->isExposed()) {
+        keepReadyWithin({});
+        return true;
+    }
+    // The children's places are known once the pending placing has run; it asks for a turn then.
+    if (m_placePending)
+        return true;
+    const QRectF view = mapRectFromItem(m_clip, m_clip->boundingRect());
+    const QRectF kept = view.adjusted(0, -view.height() / 2, 0, view.height() / 2);
+    const QList<QRectF> areas = aheadAreas(kept);
+    keepReadyWithin(QList<QRectF>(areas) << kept);
+    // The last row of a growing stack still changes: it is drawn when shown.
+    const auto end = m_growing && !m_children.isEmpty() ? m_children.cend() - 1 : m_children.cend();
+    for (const QRectF& area : areas) {
+        const auto first = std::partition_point(m_children.cbegin(), end, [&area](const QQuickItem* child) {
+            return child->y() + child->height() <= area.top();
+        });
+        for (auto it = first; it < end && (*it)->y() < area.bottom(); ++it) {
+            auto* block = qobject_cast<MarkdownBlockItem*>(*it);
+            if (!block)
+                continue;
+            const bool done = block->drawAhead(area.translated(-block->position()), deadline);
+            if (block->readyStripCount() > 0 && !m_ready.contains(block))
+                m_ready.append(block);
+            if (!done)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Children keep the strips drawn ahead that meet `areas` (column coordinates), and no others.
+void CulledColumn::keepReadyWithin(const QList<QRectF>& areas) {
+    m_ready.removeIf([&areas](const QPointer<QQuickItem>& child) {
+        auto* block = qobject_cast<MarkdownBlockItem*>(child.get());
+        if (!block)
+            return true;
+        QList<QRectF> own;
+        for (const QRectF& area : areas)
+            own.append(area.translated(-block->position()));
+        block->keepReadyWithin(own);
+        return block->readyStripCount() == 0;
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -18,6 +19,12 @@
 //
 // A shown child taller than a drawing strip keeps only the strips near the view, so it is asked to
 // draw again whenever the view moves over it, in the same frame.
+//
+// What the view will show next is drawn ahead between frames, in short turns, so that the frame
+// showing it only hands the pixels over: rows and strips within half a view beyond what is kept, in
+// the direction the view last moved, and, while the stack grows at its end (an answer streaming
+// in, which the chat jumps to), its finished rows within one and a half views of its end. Strips
+// drawn ahead that the view moves away from are let go, and a hidden column draws nothing ahead.
 class CulledColumn : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +37,9 @@ public:
     void setSpacing(qreal spacing);
     qreal padding() const { return m_padding; }
     void setPadding(qreal padding);
+
+    // One turn of drawing ahead, until `deadline`: whether all is drawn.
+    bool drawAhead(const QDeadlineTimer& deadline);
 
 Q_SIGNALS:
     void layoutChanged();
@@ -44,6 +54,8 @@ private Q_SLOTS:
 private:
     void placeFrom(qsizetype index);
     void watchFrames(QQuickWindow* window);
+    QList<QRectF> aheadAreas(const QRectF& kept) const;
+    void keepReadyWithin(const QList<QRectF>& areas);
 
     qreal m_spacing = 0;
     qreal m_padding = 0;
@@ -60,4 +72,7 @@ private:
     qsizetype m_shownTo = 0;                // the others hidden
     QRectF m_lastArea;                      // the clip's area when last culled
     qsizetype m_movedFrom = 0;              // children from here on were placed since then
+    int m_direction = 0;                    // where the view last moved: 1 down, -1 up
+    bool m_growing = false;                 // the stack grew at its end since the view last moved up
+    QList<QPointer<QQuickItem>> m_ready;    // children holding strips drawn ahead
 };

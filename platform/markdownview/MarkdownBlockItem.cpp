@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -32,6 +33,9 @@ constexpr qreal kCodeRadius = 8;
 constexpr qreal kRuleHeight = 17;
 
 constexpr qreal kNoDamage = std::numeric_limits<qreal>::infinity();
+// Strips drawn ahead are drawn this many device rows at a time, so that a turn of drawing ahead
+// stays short even where a strip of a long table takes tens of milliseconds.
+constexpr int kAheadBand = 128;
 
 QColor halfAlpha(QColor color) {
     color.setAlphaF(color.alphaF() * 0.5f);
@@ -167,6 +171,8 @@ MarkdownBlockItem::MarkdownBlockItem(QQuickItem* parent) : QQuickItem(parent) {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
     m_document.setDefaultTextOption(option);
+    // Whatever laid the text out again changed what strips drawn ahead would show.
+    connect(this, &MarkdownBlockItem::laidOut, this, &MarkdownBlockItem::dropReady);
 }
 
 MarkdownBlockItem::~MarkdownBlockItem() = default;
@@ -358,7 +364,68 @@ void MarkdownBlockItem::relayout(int changes) {
 
 void MarkdownBlockItem::repaint() {
     m_damageTop = 0;
+    dropReady();
     update();
+}
+
+void MarkdownBlockItem::dropReady() {
+    m_ready.clear();
+}
+
+qint64 MarkdownBlockItem::readyStripBytes() const {
+    qint64 bytes = 0;
+    for (const ReadyStrip& strip : m_ready)
+        bytes += strip.pixels.sizeInBytes();
+    return bytes;
+}
+
+bool MarkdownBlockItem::drawAhead(const QRectF& area, const QDeadlineTimer& deadline) {
+    const QSize logical(int(std::ceil(width())), int(std::ceil(m_contentHeight)));
+    if (!window() || !m_view || !m_laidOut || logical.isEmpty() || area.isEmpty())
+        return true;
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize device(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
+    const int top = std::max(0, int(std::floor(area.top() * ratio)));
+    const int bottom = std::min(device.height(), int(std::ceil(area.bottom() * ratio)));
+    if (bottom <= top)
+        return true;
+    for (int i = top / kStripPixels; i <= (bottom - 1) / kStripPixels; ++i) {
+        // What the scene holds is drawn already (a culled row holds nothing).
+        if (isVisible() && i >= m_heldFrom && i < m_heldTo)
+            continue;
+        const int stripTop = i * kStripPixels;
+        const int height = std::min(kStripPixels, device.height() - stripTop);
+        auto ready = std::find_if(m_ready.begin(), m_ready.end(), [i](const ReadyStrip& strip) { return strip.index == i; });
+        if (ready != m_ready.end() && (ready->height != height || ready->pixels.width() != device.width()
+                                       || ready->pixels.devicePixelRatio() != ratio))
+            ready = m_ready.erase(ready);
+        if (ready == m_ready.end()) {
+            m_ready.push_back({i, height, 0, QImage()});
+            ready = m_ready.end() - 1;
+        }
+        while (ready->drawn < height) {
+            if (deadline.hasExpired())
+                return false;
+            const int to = std::min(height, ready->drawn + kAheadBand);
+            ready->pixels = drawPixels(std::move(ready->pixels), stripTop, to, ready->drawn, height, ratio, device.width());
+            m_drawnRows += to - ready->drawn;
+            ready->drawn = to;
+        }
+    }
+    return true;
+}
+
+void MarkdownBlockItem::keepReadyWithin(const QList<QRectF>& areas) {
+    if (m_ready.empty())
+        return;
+    const qreal ratio = m_ready.front().pixels.devicePixelRatio();
+    std::erase_if(m_ready, [&](const ReadyStrip& strip) {
+        const qreal top = strip.index * kStripPixels / ratio;
+        const qreal bottom = top + strip.height / ratio;
+        return std::none_of(areas.cbegin(), areas.cend(), [&](const QRectF& area) {
+            return !area.isEmpty() && area.top() < bottom && area.bottom() > top;
+        });
+    });
 }
 
 // Draws what lies in `clip` (row coordinates); the text only while no selectable text is over it.
@@ -423,6 +490,7 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
         delete root;
         m_heldStrips = 0;
         m_heldBytes = 0;
+        m_heldFrom = m_heldTo = 0;
         return nullptr;
     }
     const qreal ratio = window()->effectiveDevicePixelRatio();
@@ -449,6 +517,8 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
     m_damageTop = kNoDamage;
     m_heldStrips = 0;
     m_heldBytes = 0;
+    m_heldFrom = first;
+    m_heldTo = last;
     for (int i = 0; i < count; ++i) {
         MarkdownStripsNode::Strip& strip = root->strips[std::size_t(i)];
         if (i < first || i >= last) {
@@ -463,6 +533,26 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
             from = std::min(from, strip.height);
         if (!strip.node || (from > 0 && from < height && strip.pixels.isNull()))
             from = 0;
+        // A strip drawn ahead is handed over, its rows not yet drawn drawn now.
+        const auto ready =
+            strip.node ? m_ready.end()
+                       : std::find_if(m_ready.begin(), m_ready.end(), [i](const ReadyStrip& strip) { return strip.index == i; });
+        if (ready != m_ready.end()) {
+            QImage image = std::move(ready->pixels);
+            const int drawn = ready->drawn;
+            const bool fits = ready->height == height && image.width() == device.width() && image.devicePixelRatio() == ratio;
+            m_ready.erase(ready);
+            if (fits) {
+                if (drawn < height) {
+                    image = drawPixels(std::move(image), top, height, drawn, height, ratio, device.width());
+                    m_drawnRows += height - drawn;
+                }
+                showStrip(root, std::size_t(i), std::move(image), top, height);
+                ++m_heldStrips;
+                m_heldBytes += strip.bytes;
+                continue;
+            }
+        }
         if (!strip.node || from < height)
             drawStrip(root, std::size_t(i), top, height, from);
         ++m_heldStrips;
@@ -476,8 +566,6 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
 // place.
 void MarkdownBlockItem::drawStrip(MarkdownStripsNode* root, std::size_t index, int top, int height, int from) {
     MarkdownStripsNode::Strip& strip = root->strips[index];
-    const qreal ratio = root->ratio;
-    const int width = root->width;
     QImage image = std::exchange(strip.pixels, QImage());
     // The node's texture shares the kept pixels: it goes first, or drawing would copy them. The
     // node keeps a stand-in meanwhile (it must always have a texture).
@@ -489,24 +577,40 @@ void MarkdownBlockItem::drawStrip(MarkdownStripsNode* root, std::size_t index, i
         strip.node->setTexture(standIn);
         delete old;
     }
-    if (from == 0 || image.height() < height) {
-        const int room = m_changing ? std::min(kStripPixels, height + std::max(64, height / 2)) : height;
-        QImage grown(width, room, QImage::Format_ARGB32_Premultiplied);
+    const int room = m_changing ? std::min(kStripPixels, height + std::max(64, height / 2)) : height;
+    image = drawPixels(std::move(image), top, height, from, room, root->ratio, root->width);
+    m_drawnRows += height - from;
+    showStrip(root, index, std::move(image), top, height);
+    delete standIn;
+}
+
+// Device rows [from, to) of the strip at device row `top`, drawn into `image` (made `room` rows tall
+// when it has too few), whose rows above `from` are kept.
+QImage MarkdownBlockItem::drawPixels(QImage image, int top, int to, int from, int room, qreal ratio, int width) {
+    if (from == 0 || image.height() < to || image.width() != width) {
+        QImage grown(width, std::max(room, to), QImage::Format_ARGB32_Premultiplied);
         grown.setDevicePixelRatio(ratio);
         if (from > 0)
             std::memcpy(grown.bits(), image.constBits(), std::size_t(from) * std::size_t(image.bytesPerLine()));
         image = std::move(grown);
     }
-    std::memset(image.scanLine(from), 0, std::size_t(height - from) * std::size_t(image.bytesPerLine()));
-    {
-        QPainter painter(&image);
-        // Strips meet on whole device pixels.
-        const qreal offset = top / ratio;
-        painter.translate(0, -offset);
-        const QRectF clip(0, (top + from) / ratio, width / ratio, (height - from) / ratio);
-        painter.setClipRect(clip);
-        paint(painter, clip);
-    }
+    std::memset(image.scanLine(from), 0, std::size_t(to - from) * std::size_t(image.bytesPerLine()));
+    QPainter painter(&image);
+    // Strips meet on whole device pixels.
+    const qreal offset = top / ratio;
+    painter.translate(0, -offset);
+    const QRectF clip(0, (top + from) / ratio, width / ratio, (to - from) / ratio);
+    painter.setClipRect(clip);
+    paint(painter, clip);
+    painter.end();
+    return image;
+}
+
+// Puts the strip's drawn pixels in the scene.
+void MarkdownBlockItem::showStrip(MarkdownStripsNode* root, std::size_t index, QImage image, int top, int height) {
+    MarkdownStripsNode::Strip& strip = root->strips[index];
+    const qreal ratio = root->ratio;
+    const int width = root->width;
     const bool made = !strip.node;
     if (made) {
         strip.node = window()->createImageNode();
@@ -516,12 +620,10 @@ void MarkdownBlockItem::drawStrip(MarkdownStripsNode* root, std::size_t index, i
     }
     strip.node->setTexture(window()->createTextureFromImage(image));
     strip.node->setOwnsTexture(true);
-    delete standIn;
     strip.node->setSourceRect(QRectF(0, 0, width, height));
     strip.node->setRect(QRectF(0, top / ratio, width / ratio, height / ratio));
     strip.height = height;
     strip.bytes = image.sizeInBytes();
-    m_drawnRows += height - from;
     if (m_changing)
         strip.pixels = std::move(image);
     // In the scene only once it has its texture: the renderer looks at it when added.

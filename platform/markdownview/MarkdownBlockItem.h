@@ -3,11 +3,15 @@
 #include "MarkdownBlock.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QFont>
+#include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTextDocument>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
 
 class MarkdownItem;
 class MarkdownStripsNode;
@@ -56,6 +60,9 @@ class MarkdownBlockItem : public QQuickItem {
     Q_PROPERTY(int heldStripCount READ heldStripCount)
     Q_PROPERTY(qint64 heldStripBytes READ heldStripBytes)
     Q_PROPERTY(qint64 drawnRows READ drawnRows)
+    // Strips drawn ahead of being shown (see drawAhead()), and their pixels' bytes.
+    Q_PROPERTY(int readyStripCount READ readyStripCount)
+    Q_PROPERTY(qint64 readyStripBytes READ readyStripBytes)
 public:
     explicit MarkdownBlockItem(QQuickItem* parent = nullptr);
     ~MarkdownBlockItem() override;
@@ -93,6 +100,15 @@ public:
     int heldStripCount() const { return m_heldStrips; }
     qint64 heldStripBytes() const { return m_heldBytes; }
     qint64 drawnRows() const { return m_drawnRows; }
+    int readyStripCount() const { return int(m_ready.size()); }
+    qint64 readyStripBytes() const;
+
+    // Draws the strips meeting `area` (row coordinates) that the scene does not hold yet, ahead of
+    // their being shown, in bands, until `deadline`; the frame that shows them then only hands
+    // them over. Returns whether all are drawn.
+    bool drawAhead(const QRectF& area, const QDeadlineTimer& deadline);
+    // Lets go of strips drawn ahead that meet none of `areas` (row coordinates).
+    void keepReadyWithin(const QList<QRectF>& areas);
 
     // The link under a point of the row ("" when none).
     Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
@@ -135,6 +151,9 @@ private:
     QPointF textOrigin() const;
     QRectF keptArea() const;
     void drawStrip(MarkdownStripsNode* root, std::size_t index, int top, int height, int from);
+    QImage drawPixels(QImage image, int top, int to, int from, int room, qreal ratio, int width);
+    void showStrip(MarkdownStripsNode* root, std::size_t index, QImage image, int top, int height);
+    void dropReady();
     void paint(QPainter& painter, const QRectF& clip) const;
     void forward(QMouseEvent* event);
     void dropSelectable();
@@ -154,5 +173,16 @@ private:
     int m_heldStrips = 0;
     qint64 m_heldBytes = 0;
     qint64 m_drawnRows = 0;
+    // Strips in the scene's node when last synchronized: [m_heldFrom, m_heldTo).
+    int m_heldFrom = 0;
+    int m_heldTo = 0;
+    // A strip drawn ahead: device rows [0, drawn) of its `height` are drawn.
+    struct ReadyStrip {
+        int index = 0;
+        int height = 0;
+        int drawn = 0;
+        QImage pixels;
+    };
+    std::vector<ReadyStrip> m_ready;
     QPointer<QQuickItem> m_selectable;
 };

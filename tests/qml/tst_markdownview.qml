@@ -343,6 +343,8 @@ TestCase {
             const where = data.tag + " at " + contentY
             verify(block.heldStripCount >= 1 && block.heldStripCount <= 3, where + ": " + block.heldStripCount)
             verify(block.heldStripBytes <= 3 * 1024 * Math.ceil(block.width) * 4, where)
+            // Drawn ahead: at most the strip beyond what is kept on either side.
+            verify(block.readyStripCount <= 2, where + ": " + block.readyStripCount + " strips drawn ahead")
             // Words in every band of the view (the block's bottom padding aside at the end).
             const bands = darkPixelsPerBand(grabImage(scrolled), scrolled.width, scrolled.height - 50)
             for (let i = 0; i < bands.length; ++i)
@@ -475,6 +477,163 @@ TestCase {
             const bands = darkPixelsPerBand(grabImage(scrolled), scrolled.width, shown)
             for (let b = 0; b < bands.length; ++b)
                 verify(bands[b] > 20, "at " + block.height + " px: nothing drawn in band " + b)
+        }
+    }
+
+    // Hidden rows holding strips drawn ahead, by index.
+    function drawnAhead(rows) {
+        const held = []
+        for (let i = 0; i < rows.length; ++i)
+            if (!rows[i].visible && rows[i].readyStripCount > 0)
+                held.push(i)
+        return held
+    }
+
+    // The hidden rows meeting [top, bottom) of the column, by index.
+    function hiddenRowsIn(rows, top, bottom) {
+        const found = []
+        for (let i = 0; i < rows.length; ++i) {
+            if (!rows[i].visible && rows[i].y < bottom && rows[i].y + rows[i].height > top)
+                found.push(i)
+        }
+        return found
+    }
+
+    // Waits until the hidden rows drawn ahead are `expected` (turns of drawing ahead run between
+    // frames), then compares.
+    function compareDrawnAhead(rows, expected, what) {
+        for (let i = 0; i < 250 && drawnAhead(rows).join() !== expected.join(); ++i)
+            wait(20)
+        compare(drawnAhead(rows), expected, what)
+    }
+
+    function paragraphs(count) {
+        let text = ""
+        for (let i = 0; i < count; ++i)
+            text += "Paragraph " + i + " of an answer, long enough to wrap onto a second line at the width of this view.\n\n"
+        return text
+    }
+
+    // An answer streaming in below the view: the rows the jump to its end will show are drawn as
+    // they are finished, so the frame of the jump only hands them over, and shows what a view
+    // drawn anew there shows.
+    function test_rowsTheJumpToAGrowingEndShowsAreDrawnAhead() {
+        const scrolled = createTemporaryObject(scrolledComponent, testCase, {})
+        const view = scrolled.view
+        view.streaming = true
+        for (let i = 1; i <= 60; ++i) {
+            view.text = paragraphs(i)
+            tryVerify(() => view.count === i)
+        }
+        const rows = blocks(view)
+        const h = scrolled.height
+        const end = rows[59].y + rows[59].height
+        const keptBottom = scrolled.contentY + 1.5 * h
+        verify(end > keptBottom + 3 * h, end)
+        // Within one and a half views of the end, the last (still changing) row aside; and half a
+        // view below what is kept (the view has not moved yet); nothing between.
+        const nearEnd = hiddenRowsIn(rows, end - 1.5 * h, end).filter(i => i !== 59)
+        compareDrawnAhead(rows, hiddenRowsIn(rows, keptBottom, keptBottom + h / 2).concat(nearEnd), "before the jump")
+
+        let drawnBefore = 0
+        for (let i = 0; i < 59; ++i)
+            drawnBefore += rows[i].drawnRows
+        scrolled.contentY = scrolled.contentHeight - h
+        waitForRendering(scrolled)
+        let drawnAfter = 0
+        for (let i = 0; i < 59; ++i)
+            drawnAfter += rows[i].drawnRows
+        compare(drawnAfter, drawnBefore, "rows drawn in the frame of the jump")
+        for (const i of nearEnd) {
+            verify(rows[i].visible, i)
+            compare(rows[i].readyStripCount, 0, "row " + i + " handed over its strip")
+            compare(rows[i].heldStripCount, 1, i)
+        }
+
+        const image = grabImage(scrolled)
+        scrolled.visible = false
+        const anew = createTemporaryObject(scrolledComponent, testCase, {})
+        anew.view.streaming = true
+        anew.view.text = view.text
+        tryVerify(() => anew.view.count === 60 && anew.contentHeight === scrolled.contentHeight)
+        anew.contentY = scrolled.contentY
+        waitForRendering(anew)
+        const anewImage = grabImage(anew)
+        if (!image.equals(anewImage)) {
+            image.save("/tmp/ahead-shown.png")
+            anewImage.save("/tmp/ahead-anew.png")
+            fail("rows drawn ahead differ from rows drawn in their frame (/tmp/ahead-*.png)")
+        }
+    }
+
+    // A view that scrolls draws ahead half a view beyond what it keeps in the direction it moved,
+    // lets go of what it drew ahead once it moves away, and a hidden view draws nothing ahead.
+    function test_scrollingDrawsAheadWhereTheViewGoesAndLetsGoOfTheRest() {
+        const scrolled = createTemporaryObject(scrolledComponent, testCase, {})
+        scrolled.view.text = paragraphs(80)
+        tryCompare(scrolled.view, "count", 80)
+        const rows = blocks(scrolled.view)
+        const h = scrolled.height
+        tryVerify(() => scrolled.contentHeight > 10 * h)
+        waitForRendering(scrolled)
+
+        scrolled.contentY = 4 * h
+        compareDrawnAhead(rows, hiddenRowsIn(rows, 5.5 * h, 6 * h), "scrolled down")
+        scrolled.contentY = 3 * h
+        compareDrawnAhead(rows, hiddenRowsIn(rows, 2 * h, 2.5 * h), "scrolled up")
+
+        scrolled.visible = false
+        compareDrawnAhead(rows, [], "hidden")
+        scrolled.contentY = 6 * h
+        wait(100)
+        compare(rows.filter(row => row.readyStripCount > 0).length, 0, "drawn ahead while hidden")
+        scrolled.visible = true
+        compareDrawnAhead(rows, hiddenRowsIn(rows, 7.5 * h, 8 * h), "shown again")
+    }
+
+    // A tall block draws the strip beyond what it keeps ahead, in bands between frames; the frame
+    // that reaches it draws nothing and shows what a block drawn anew there shows.
+    function test_aStripDrawnAheadIsHandedOverAsDrawn() {
+        let code = "```\n"
+        for (let i = 0; i < 300; ++i)
+            code += "line " + i + " of the code block, with some words after it\n"
+        code += "```\n"
+        const scrolled = createTemporaryObject(tallComponent, testCase, {})
+        scrolled.view.text = code
+        tryCompare(scrolled.view, "count", 1)
+        const block = blocks(scrolled.view)[0]
+        tryVerify(() => block.height > 4000)
+        const h = scrolled.height
+        waitForRendering(scrolled)
+        // What is kept ends just above the third strip, so it is the one drawn ahead.
+        scrolled.contentY = 2000 - 1.5 * h
+        waitForRendering(scrolled)
+        tryVerify(() => block.readyStripCount === 1)
+        let drawn = block.drawnRows
+        for (let i = 0; i < 100; ++i) {
+            wait(20)
+            if (block.drawnRows === drawn)
+                break
+            drawn = block.drawnRows
+        }
+        scrolled.contentY = 2150 - 1.5 * h
+        waitForRendering(scrolled)
+        compare(block.drawnRows, drawn, "rows drawn in the frame that shows the strip")
+        compare(block.readyStripCount, 0)
+        compare(block.heldStripCount, 3)
+
+        const image = grabImage(scrolled)
+        scrolled.visible = false
+        const anew = createTemporaryObject(tallComponent, testCase, {})
+        anew.view.text = code
+        tryVerify(() => anew.contentHeight === scrolled.contentHeight)
+        anew.contentY = scrolled.contentY
+        waitForRendering(anew)
+        const anewImage = grabImage(anew)
+        if (!image.equals(anewImage)) {
+            image.save("/tmp/ahead-strip.png")
+            anewImage.save("/tmp/ahead-strip-anew.png")
+            fail("a strip drawn ahead differs from one drawn in its frame (/tmp/ahead-strip*.png)")
         }
     }
 }
