@@ -162,6 +162,11 @@ QString Symbols::loadFont() {
                                  ? qEnvironmentVariable("PENMORIA_SYMBOL_FONT")
                                  : fontFilePath();
         if (QFile::exists(path)) {
+            // The system's fonts are listed first, so that this file is registered after them and
+            // is the face drawn for its family. Added before, it lost to the system's copy of the
+            // same family, which may be a WOFF2 file: FreeType unpacks all of it (about 30 ms)
+            // when the first symbol is drawn.
+            QFontDatabase::families();
             const int id = QFontDatabase::addApplicationFont(path);
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
             if (!families.isEmpty())

@@ -47,6 +47,25 @@ TEST(Symbols, EverySymbolTheScreensUseHasItsOwnGlyphInTheFont) {
     }
 }
 
+// The family is drawn from the file the app adds, not from another copy of the same family on the
+// system: Debian's package also installs it as WOFF2, which FreeType unpacks whole (about 30 ms)
+// the first time a symbol is drawn. The two give the same pictures but not the same tables.
+TEST(Symbols, TheFamilyIsDrawnFromTheAddedFile) {
+    const QString family = Symbols::loadFont();
+    ASSERT_FALSE(family.isEmpty()) << "symbol font not loaded";
+    QFont font(family);
+    font.setPixelSize(24);
+    const QRawFont drawn = QRawFont::fromFont(font);
+    const QRawFont added(Symbols::fontFilePath(), 24);
+    ASSERT_TRUE(drawn.isValid());
+    ASSERT_TRUE(added.isValid());
+    EXPECT_EQ(drawn.familyName(), family);
+    for (const char* table : {"head", "glyf", "loca"}) {
+        SCOPED_TRACE(table);
+        EXPECT_TRUE(drawn.fontTable(table) == added.fontTable(table));
+    }
+}
+
 TEST(Symbols, UnknownNamesShowTheFallbackGlyph) {
     for (const char* name : {"no.such.symbol", "", "Xmark", "xmark "}) {
         SCOPED_TRACE(name);
