@@ -5,6 +5,8 @@
 #include <QNetworkRequest>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QHash>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -27,98 +29,334 @@ QString describe(QNetworkReply::NetworkError error, const QString& qtText) {
     }
 }
 
-class NetworkExchange final : public HttpExchange {
+// What the worker hands the GUI thread in one go, in this order: the status and Content-Type (once),
+// body bytes, the end with its failure if any.
+struct Arrival {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+    bool finished = false;
+    std::optional<ClientError> failure;
+};
+
+class NetworkWorker;
+
+// The worker thread's side of one exchange: reads the reply as it arrives and hands it over in batches.
+class WorkerExchange final : public QObject {
 public:
-    NetworkExchange(QNetworkReply* reply, std::chrono::milliseconds timeout) : m_reply(reply) {
-        m_idle.setSingleShot(true);
-        m_idle.setInterval(timeout);
-        QObject::connect(&m_idle, &QTimer::timeout, this, [this] { stop(ClientError::timeout()); });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this] { readStatus(); });
-        QObject::connect(reply, &QNetworkReply::readyRead, this, [this] {
-            m_idle.start();
-            readStatus();
-            Q_EMIT bodyAvailable();
-        });
-        QObject::connect(reply, &QNetworkReply::finished, this, [this] { onFinished(); });
-        m_idle.start();
-    }
-
-    ~NetworkExchange() override {
-        if (m_reply) {
-            m_reply->disconnect(this);
-            if (m_reply->isRunning())
-                m_reply->abort();
-            m_reply->deleteLater();
-        }
-    }
-
-    int statusCode() const override { return m_status; }
-    QByteArray contentType() const override { return m_reply ? m_reply->rawHeader("Content-Type") : QByteArray(); }
-    QByteArray takeBody() override { return m_reply && m_reply->isOpen() ? m_reply->readAll() : QByteArray(); }
-    bool isFinished() const override { return m_finished; }
-    std::optional<ClientError> failure() const override { return m_failure; }
-    void abort() override { stop(ClientError::cancelled()); }
+    WorkerExchange(NetworkWorker* worker, quint64 id, QNetworkReply* reply, std::chrono::milliseconds timeout,
+                   std::chrono::milliseconds handOverInterval);
+    ~WorkerExchange() override;
 
 private:
-    void readStatus() {
-        if (m_status != 0 || !m_reply)
-            return;
-        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return;
-        m_status = status.toInt();
-        m_idle.start();
-        Q_EMIT headersReceived();
-    }
+    void readStatus();
+    void onReadyRead();
+    void onFinished();
+    // Hands over at once when the last hand-over of bytes is an interval ago, else when it will be.
+    void schedule();
+    void handOver();
+    void end(std::optional<ClientError> failure);
 
-    void stop(const ClientError& why) {
-        if (m_finished)
-            return;
-        m_failure = why;
-        if (m_reply)
-            m_reply->abort(); // finishes synchronously; onFinished keeps the failure set here
-        if (!m_finished) {
-            m_finished = true;
-            Q_EMIT finished();
-        }
-    }
-
-    void onFinished() {
-        if (m_finished || !m_reply)
-            return;
-        m_idle.stop();
-        readStatus();
-        const QNetworkReply::NetworkError error = m_reply->error();
-        // Qt reports an error for every status >= 400 too: there the status decides, and a transport
-        // error only cut the body short.
-        if (!m_failure && error != QNetworkReply::NoError && m_status < 300)
-            m_failure = ClientError::network(describe(error, m_reply->errorString()));
-        m_finished = true;
-        Q_EMIT finished();
-    }
-
+    NetworkWorker* m_worker;
+    quint64 m_id;
     QPointer<QNetworkReply> m_reply;
+    std::chrono::milliseconds m_interval;
     QTimer m_idle;
+    QTimer m_handOverTimer;
+    std::chrono::steady_clock::time_point m_lastHandOver;
+    Arrival m_pending;
     int m_status = 0;
-    bool m_finished = false;
-    std::optional<ClientError> m_failure;
+};
+
+// Lives on the network thread: owns its QNetworkAccessManager and the exchanges in flight, and tells
+// the hub on the GUI thread what arrived.
+class NetworkWorker final : public QObject {
+public:
+    NetworkWorker(NetworkHub* hub, std::chrono::milliseconds handOverInterval)
+        : m_hub(hub), m_interval(handOverInterval) {}
+    ~NetworkWorker() override {
+        qDeleteAll(std::exchange(m_exchanges, {}));
+        delete m_manager;
+    }
+
+    void start(quint64 id, const HttpRequest& request);
+    void abort(quint64 id) { delete m_exchanges.take(id); }
+    void send(quint64 id, Arrival arrival);
+    // The exchange has sent its end; it goes once its reply's signal has returned.
+    void release(quint64 id) {
+        if (WorkerExchange* exchange = m_exchanges.take(id))
+            exchange->deleteLater();
+    }
+
+private:
+    NetworkHub* m_hub; // outlives this object: it joins the thread before it goes
+    std::chrono::milliseconds m_interval;
+    QNetworkAccessManager* m_manager = nullptr;
+    QHash<quint64, WorkerExchange*> m_exchanges;
+};
+
+class NetworkExchange;
+
+// Runs the worker's loop and, once it has ended, deletes the worker on this thread: its exchanges,
+// replies and QNetworkAccessManager go where they lived. Stopping needs no posted event, so it also
+// works while the application object is being destroyed.
+class NetworkThread final : public QThread {
+public:
+    explicit NetworkThread(NetworkWorker* worker) : m_worker(worker) { setObjectName(QStringLiteral("Network")); }
+
+protected:
+    void run() override {
+        exec();
+        delete m_worker;
+    }
+
+private:
+    NetworkWorker* m_worker;
 };
 
 } // namespace
 
-NetworkTransport::NetworkTransport() = default;
+// The GUI thread's end of the network thread: starts and stops it, passes requests and aborts to the
+// worker and the worker's news to the exchange it belongs to. Nothing is shared between the threads:
+// each side only posts calls to the other's objects.
+class NetworkHub final : public QObject {
+public:
+    NetworkHub(QObject* parent, std::chrono::milliseconds handOverInterval)
+        : QObject(parent), m_worker(new NetworkWorker(this, handOverInterval)), m_thread(m_worker) {
+        m_worker->moveToThread(&m_thread);
+        m_thread.start();
+    }
 
-NetworkTransport::~NetworkTransport() {
-    delete m_manager.data();
+    ~NetworkHub() override {
+        // The worker aborts what is in flight as it goes; what it posted before that is dropped with
+        // this object.
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    std::unique_ptr<HttpExchange> post(const HttpRequest& request);
+
+    void deliver(quint64 id, Arrival arrival);
+
+    // The exchange is done with (aborted, ended or destroyed); the worker drops it if it still runs.
+    void forget(quint64 id, bool abortWorker) {
+        m_live.remove(id);
+        if (abortWorker)
+            QMetaObject::invokeMethod(m_worker, [worker = m_worker, id] { worker->abort(id); }, Qt::QueuedConnection);
+    }
+
+private:
+    NetworkWorker* m_worker; // lives and dies on the thread
+    NetworkThread m_thread;
+    QHash<quint64, NetworkExchange*> m_live;
+    quint64 m_nextId = 1;
+};
+
+namespace {
+
+// The GUI thread's side of one exchange.
+class NetworkExchange final : public HttpExchange {
+public:
+    NetworkExchange(NetworkHub* hub, quint64 id) : m_hub(hub), m_id(id) {}
+
+    ~NetworkExchange() override { release(!m_finished); }
+
+    int statusCode() const override { return m_status; }
+    QByteArray contentType() const override { return m_contentType; }
+    QByteArray takeBody() override { return std::exchange(m_body, {}); }
+    bool isFinished() const override { return m_finished; }
+    std::optional<ClientError> failure() const override { return m_failure; }
+
+    void abort() override {
+        if (m_finished)
+            return;
+        m_failure = ClientError::cancelled();
+        m_finished = true;
+        m_body.clear();
+        release(true);
+        Q_EMIT finished();
+    }
+
+    void receive(Arrival arrival) {
+        // A handler may abort the exchange: nothing is given after that.
+        if (arrival.status != 0 && m_status == 0 && !m_finished) {
+            m_status = arrival.status;
+            m_contentType = std::move(arrival.contentType);
+            Q_EMIT headersReceived();
+        }
+        if (!arrival.body.isEmpty() && !m_finished) {
+            if (m_body.isEmpty())
+                m_body = std::move(arrival.body);
+            else
+                m_body += arrival.body;
+            Q_EMIT bodyAvailable();
+        }
+        if (arrival.finished && !m_finished) {
+            m_failure = std::move(arrival.failure);
+            m_finished = true;
+            release(false);
+            Q_EMIT finished();
+        }
+    }
+
+private:
+    void release(bool abortWorker) {
+        if (m_hub)
+            m_hub->forget(m_id, abortWorker);
+        m_hub = nullptr;
+    }
+
+    QPointer<NetworkHub> m_hub;
+    quint64 m_id;
+    int m_status = 0;
+    QByteArray m_contentType;
+    QByteArray m_body;
+    bool m_finished = false;
+    std::optional<ClientError> m_failure;
+};
+
+WorkerExchange::WorkerExchange(NetworkWorker* worker, quint64 id, QNetworkReply* reply,
+                               std::chrono::milliseconds timeout, std::chrono::milliseconds handOverInterval)
+    : QObject(worker), m_worker(worker), m_id(id), m_reply(reply), m_interval(handOverInterval) {
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(timeout);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        // Counted from the bytes' arrival here, not from their hand-over.
+        if (m_reply) {
+            m_reply->disconnect(this);
+            m_reply->abort();
+        }
+        end(ClientError::timeout());
+    });
+    m_handOverTimer.setSingleShot(true);
+    m_handOverTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_handOverTimer, &QTimer::timeout, this, [this] { handOver(); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { readStatus(); });
+    connect(reply, &QNetworkReply::readyRead, this, [this] { onReadyRead(); });
+    connect(reply, &QNetworkReply::finished, this, [this] { onFinished(); });
+    m_idle.start();
 }
 
-QNetworkAccessManager* NetworkTransport::manager() {
-    // Owned by the application object when there is one, so it goes before Qt's own teardown.
+WorkerExchange::~WorkerExchange() {
+    if (m_reply) {
+        m_reply->disconnect(this);
+        if (m_reply->isRunning())
+            m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void WorkerExchange::readStatus() {
+    if (m_status != 0 || !m_reply)
+        return;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    m_status = status.toInt();
+    m_idle.start();
+    // The headers do not count as a hand-over of bytes: the first bytes after them still go at once.
+    m_worker->send(m_id, Arrival{m_status, m_reply->rawHeader("Content-Type"), {}, false, std::nullopt});
+}
+
+void WorkerExchange::onReadyRead() {
+    m_idle.start();
+    readStatus();
+    m_pending.body += m_reply->readAll();
+    schedule();
+}
+
+void WorkerExchange::schedule() {
+    if (m_handOverTimer.isActive() || m_pending.body.isEmpty())
+        return;
+    const auto since = std::chrono::steady_clock::now() - m_lastHandOver;
+    if (since >= m_interval)
+        handOver();
+    else
+        m_handOverTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_interval - since));
+}
+
+void WorkerExchange::handOver() {
+    m_handOverTimer.stop();
+    if (m_pending.body.isEmpty() && !m_pending.finished)
+        return;
+    m_lastHandOver = std::chrono::steady_clock::now();
+    m_worker->send(m_id, std::exchange(m_pending, {}));
+}
+
+void WorkerExchange::onFinished() {
+    if (!m_reply)
+        return;
+    readStatus();
+    m_pending.body += m_reply->readAll();
+    const QNetworkReply::NetworkError error = m_reply->error();
+    // Qt reports an error for every status >= 400 too: there the status decides, and a transport
+    // error only cut the body short.
+    std::optional<ClientError> failure;
+    if (error != QNetworkReply::NoError && m_status < 300)
+        failure = ClientError::network(describe(error, m_reply->errorString()));
+    end(std::move(failure));
+}
+
+void WorkerExchange::end(std::optional<ClientError> failure) {
+    m_idle.stop();
+    m_pending.finished = true;
+    m_pending.failure = std::move(failure);
+    handOver();
+    m_worker->release(m_id);
+}
+
+void NetworkWorker::start(quint64 id, const HttpRequest& request) {
     if (!m_manager) {
-        m_manager = new QNetworkAccessManager(QCoreApplication::instance());
+        m_manager = new QNetworkAccessManager;
         m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
-    return m_manager;
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    for (const auto& [name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    QNetworkReply* reply = m_manager->post(networkRequest, request.body);
+    m_exchanges.insert(id, new WorkerExchange(this, id, reply, request.timeout, m_interval));
+}
+
+void NetworkWorker::send(quint64 id, Arrival arrival) {
+    QMetaObject::invokeMethod(
+        m_hub, [hub = m_hub, id, arrival = std::move(arrival)]() mutable { hub->deliver(id, std::move(arrival)); },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+std::unique_ptr<HttpExchange> NetworkHub::post(const HttpRequest& request) {
+    const quint64 id = m_nextId++;
+    auto exchange = std::make_unique<NetworkExchange>(this, id);
+    m_live.insert(id, exchange.get());
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, id, request] { worker->start(id, request); }, Qt::QueuedConnection);
+    return exchange;
+}
+
+void NetworkHub::deliver(quint64 id, Arrival arrival) {
+    // Gone when the exchange was aborted or destroyed meanwhile.
+    if (NetworkExchange* exchange = m_live.value(id))
+        exchange->receive(std::move(arrival));
+}
+
+NetworkTransport::NetworkTransport(std::chrono::milliseconds handOverInterval)
+    : m_handOverInterval(handOverInterval) {}
+
+NetworkTransport::~NetworkTransport() {
+    delete m_hub.data();
+}
+
+NetworkHub* NetworkTransport::hub() {
+    // Made on first use, so that start-up pays nothing for it. Owned by the application object when
+    // there is one, so that the thread is joined before Qt's own teardown.
+    if (!m_hub)
+        m_hub = new NetworkHub(QCoreApplication::instance(), m_handOverInterval);
+    return m_hub;
 }
 
 NetworkTransport& NetworkTransport::shared() {
@@ -127,13 +365,5 @@ NetworkTransport& NetworkTransport::shared() {
 }
 
 std::unique_ptr<HttpExchange> NetworkTransport::post(const HttpRequest& request) {
-    QNetworkRequest networkRequest(request.url);
-    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    for (const auto& [name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-    QNetworkReply* reply = manager()->post(networkRequest, request.body);
-    return std::make_unique<NetworkExchange>(reply, request.timeout);
+    return hub()->post(request);
 }

@@ -12,9 +12,6 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
 
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -59,17 +56,27 @@ public:
     virtual std::unique_ptr<HttpExchange> post(const HttpRequest& request) = 0;
 };
 
-// QNetworkAccessManager on the GUI thread: HTTP/1.1, redirects never followed (a 3xx is the answer),
-// an idle time-out of our own so that a time-out is never mistaken for a cancel.
+class NetworkHub;
+
+// QNetworkAccessManager on a thread of its own (started on the first request, joined when the
+// application object or this transport goes): HTTP/1.1, redirects never followed (a 3xx is the
+// answer), no cache, an idle time-out of our own so that a time-out is never mistaken for a cancel.
+// The GUI thread's exchange gets the worker's news by queued calls only. Body bytes that arrive close
+// together are handed over together, at most once per hand-over interval; the first bytes after a
+// quiet spell, the end and a failure go at once, after the bytes before them.
 class NetworkTransport : public HttpTransport {
 public:
-    NetworkTransport();
+    // A fraction of a refresh, so batching never shows a piece a frame late.
+    static constexpr std::chrono::milliseconds defaultHandOverInterval{4};
+
+    explicit NetworkTransport(std::chrono::milliseconds handOverInterval = defaultHandOverInterval);
     ~NetworkTransport() override;
     std::unique_ptr<HttpExchange> post(const HttpRequest& request) override;
 
     static NetworkTransport& shared();
 
 private:
-    QNetworkAccessManager* manager();
-    QPointer<QNetworkAccessManager> m_manager;
+    NetworkHub* hub();
+    std::chrono::milliseconds m_handOverInterval;
+    QPointer<NetworkHub> m_hub;
 };
