@@ -2,6 +2,7 @@
 
 #include "DrawingStrips.h"
 #include "MarkdownItem.h"
+#include "RichTextAppend.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QSGImageNode>
 #include <QSGTransformNode>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -62,10 +64,11 @@ LineShape lineShape(const QTextLine& line) {
     return {line.textStart(), line.textLength(), QRectF(line.x(), line.y(), line.naturalTextWidth(), line.height())};
 }
 
-QList<BlockShape> shapeOf(const QTextDocument& document) {
+// The shapes of the document's blocks from `first` on.
+QList<BlockShape> shapeOf(const QTextDocument& document, const QTextBlock& first) {
     QList<BlockShape> shapes;
     QAbstractTextDocumentLayout* layout = document.documentLayout();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         BlockShape shape{block.text(), block.textFormats(), block.blockFormat(), layout->blockBoundingRect(block), {}};
         if (const QTextLayout* lines = block.layout()) {
             for (int i = 0; i < lines->lineCount(); ++i)
@@ -98,10 +101,11 @@ int firstDifference(const BlockShape& before, const QString& text, const QList<Q
 // Where the document drawn as `before` first looks different now (in its coordinates; infinity if
 // nowhere): the top of the first line that moved or changed, or that holds or ends just before a
 // changed character (a character added can reshape the one before it, as Arabic letters join).
-qreal firstChange(const QList<BlockShape>& before, const QTextDocument& document) {
+// `before` holds the blocks from block number `first` on; those above it are unchanged.
+qreal firstChange(const QList<BlockShape>& before, const QTextDocument& document, int first) {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     qsizetype index = 0;
-    QTextBlock block = document.begin();
+    QTextBlock block = document.findBlockByNumber(first);
     for (; block.isValid() && index < before.size(); block = block.next(), ++index) {
         const BlockShape& old = before[index];
         const QRectF rect = layout->blockBoundingRect(block);
@@ -308,7 +312,15 @@ void MarkdownBlockItem::relayout(int changes) {
     // A new text at the same width and style keeps the pixels of what it leaves as it was (an
     // answer streaming in grows at its end).
     const bool textOnly = pending == TextChange && m_row.type != BlockType::rule && !m_document.isEmpty();
-    const QList<BlockShape> before = textOnly ? shapeOf(m_document) : QList<BlockShape>();
+    // Plain text typed at the end of a last line that holds some: the document takes it in place
+    // and lays out only its last block again, instead of reading all the HTML anew.
+    const QTextBlock lastBlock = m_document.lastBlock();
+    const std::optional<QString> appended = textOnly && lastBlock.length() > 1
+                                                ? richTextAppendedAtEnd(m_documentHtml, m_row.text)
+                                                : std::nullopt;
+    const int firstShaped = appended ? lastBlock.blockNumber() : 0;
+    const QList<BlockShape> before = textOnly ? shapeOf(m_document, m_document.findBlockByNumber(firstShaped))
+                                              : QList<BlockShape>();
     const qreal contentHeightBefore = m_contentHeight;
     if (pending & TextChange)
         m_changing = m_laidOut;
@@ -318,6 +330,11 @@ void MarkdownBlockItem::relayout(int changes) {
     const qreal padX = code ? kCodePaddingX : 0;
     const qreal padY = code ? kCodePaddingY : 0;
     const qreal textWidth = std::max<qreal>(0, width() - indent - 2 * padX);
+    // Each of the font, the width and the text lays the document out again when set: a new text
+    // goes in last, over an emptied document, so it is laid out once.
+    const bool newText = (pending & TextChange) && !appended;
+    if (newText && ((pending & FontChange) || m_document.textWidth() != textWidth) && !m_document.isEmpty())
+        m_document.clear();
     if (pending & FontChange) {
         m_font = textFont();
         m_document.setDefaultFont(m_font);
@@ -325,12 +342,24 @@ void MarkdownBlockItem::relayout(int changes) {
     qreal textHeight = 0;
     if (m_row.type == BlockType::rule) {
         m_document.clear();
+        m_documentHtml.clear();
         m_contentHeight = kRuleHeight;
     } else {
-        if (pending & TextChange)
-            m_document.setHtml(m_row.text);
-        if (m_document.textWidth() != textWidth || (pending & (TextChange | FontChange)))
+        if (m_document.textWidth() != textWidth)
             m_document.setTextWidth(textWidth);
+        if (appended) {
+            // One edit: the cursor does not lay out the block to find its place first.
+            QTextCursor end(&m_document);
+            end.beginEditBlock();
+            end.movePosition(QTextCursor::End);
+            end.insertText(*appended);
+            end.endEditBlock();
+            m_documentHtml = m_row.text;
+            ++m_textAppends;
+        } else if (newText) {
+            m_document.setHtml(m_row.text);
+            m_documentHtml = m_row.text;
+        }
         const QFontMetricsF metrics(m_font);
         textHeight = m_document.isEmpty() ? std::ceil(metrics.height()) : m_document.size().height();
         m_contentHeight = textHeight + 2 * padY;
@@ -353,7 +382,7 @@ void MarkdownBlockItem::relayout(int changes) {
     }
     // The line above the first change is drawn again too, for what reaches over from it (table
     // borders, descenders); a code background's rounded bottom moves when the height changes.
-    qreal damage = m_textRect.top() + firstChange(before, m_document) - QFontMetricsF(m_font).height();
+    qreal damage = m_textRect.top() + firstChange(before, m_document, firstShaped) - QFontMetricsF(m_font).height();
     if (m_contentHeight != contentHeightBefore)
         damage = std::min(damage, std::min(m_contentHeight, contentHeightBefore) - kCodeRadius - 1);
     if (damage < m_damageTop) {

@@ -63,6 +63,8 @@ class MarkdownBlockItem : public QQuickItem {
     // Strips drawn ahead of being shown (see drawAhead()), and their pixels' bytes.
     Q_PROPERTY(int readyStripCount READ readyStripCount)
     Q_PROPERTY(qint64 readyStripBytes READ readyStripBytes)
+    // How many of its new texts were taken by typing the text they add at its end (read by tests).
+    Q_PROPERTY(int textAppends READ textAppends)
 public:
     explicit MarkdownBlockItem(QQuickItem* parent = nullptr);
     ~MarkdownBlockItem() override;
@@ -109,6 +111,7 @@ public:
     bool drawAhead(const QRectF& area, const QDeadlineTimer& deadline);
     // Lets go of strips drawn ahead that meet none of `areas` (row coordinates).
     void keepReadyWithin(const QList<QRectF>& areas);
+    int textAppends() const { return m_textAppends; }
 
     // The link under a point of the row ("" when none).
     Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
@@ -162,6 +165,8 @@ private:
     MarkdownBlock m_row;
     QFont m_font;
     QTextDocument m_document;
+    QString m_documentHtml; // what m_document was made from
+    int m_textAppends = 0;
     int m_pending = TextChange | FontChange | GeometryChange;
     QRectF m_textRect;
     qreal m_contentHeight = 0;

@@ -408,6 +408,25 @@ TestCase {
             { tag: "emphasis closing", steps: ["Some **bold", "Some **bold and", "Some **bold and more** after"] },
             { tag: "arabic joining", steps: ["كلمات عربية مرح", "كلمات عربية مرحب", "كلمات عربية مرحبا بكم"] },
             { tag: "text shrinking", steps: ["A longer text that wraps over two lines here", "A longer"] },
+            // Plain text typed at the end of a line is taken in place (`appends`); whatever else
+            // changes reads the rich text anew.
+            { tag: "after bold", appends: true,
+              steps: ["Some **bold** and", "Some **bold** and more", "Some **bold** and more text after it"] },
+            { tag: "after a link", appends: true,
+              steps: ["See [the guide](https://example.com) for", "See [the guide](https://example.com) for more",
+                      "See [the guide](https://example.com) for more about it"] },
+            { tag: "inline code opening and closing", appends: true,
+              steps: ["Run `make", "Run `make all", "Run `make all`", "Run `make all` then", "Run `make all` then test"] },
+            { tag: "spaces", appends: true,
+              steps: ["A word", "A word ", "A word and", "A word and  two", "A word and  two\tthree", "A word and  two\tthree four"] },
+            { tag: "multi-byte and surrogate pairs", appends: true,
+              steps: ["Café ünïcödé 日本", "Café ünïcödé 日本語 \ud83d", "Café ünïcödé 日本語 😀 and", "Café ünïcödé 日本語 😀 and 😃"] },
+            { tag: "code across lines", appends: true,
+              steps: ["```\nfirst line", "```\nfirst line\nsec", "```\nfirst line\nsecond\n", "```\nfirst line\nsecond\n\n",
+                      "```\nfirst line\nsecond\n\nafter a\tblank", "```\nfirst line\nsecond\n\nafter a\tblank line  \n  indented",
+                      "```\nfirst line\nsecond\n\nafter a\tblank line  \n  indented\n```"] },
+            { tag: "heading", appends: true, steps: ["## Sect", "## Section", "## Section one"] },
+            { tag: "entities", appends: true, steps: ["a < b", "a < b & c", "a < b & c > d", "a < b & c > d and e"] },
         ]
     }
 
@@ -429,8 +448,12 @@ TestCase {
                 anewImage.save("/tmp/growing-anew.png")
                 fail(data.tag + " step " + i + " differs from the text drawn anew (/tmp/growing-*.png)")
             }
+            // Hidden now: destroyed later, it would still be drawn under the next step's text.
+            anew.visible = false
             anew.destroy()
         }
+        if (data.appends)
+            verify(blocks(live)[0].textAppends > 0, "no text was taken in place")
     }
 
     // A tall code block that grows by a line draws again about that line, not the whole block.

@@ -1,0 +1,117 @@
+#include "MarkdownBlockBuilder.h"
+#include "MarkdownDocument.h"
+#include "RichTextAppend.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString richTextOf(const char* markdown) {
+    const MarkdownDocument document = MarkdownDocument::parse(QString::fromUtf8(markdown));
+    const QList<MarkdownBlock> rows = MarkdownBlockBuilder::build(document.root(), {}).rows;
+    return rows.isEmpty() ? QString() : rows.last().text;
+}
+
+QString plainRowOf(const char* text) {
+    return MarkdownBlockBuilder::plainRows(QString::fromUtf8(text)).value(0).text;
+}
+
+QString html(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Where two documents differ in what decides how they look, block by block ("" if nowhere).
+std::string difference(const QTextDocument& a, const QTextDocument& b) {
+    if (a.blockCount() != b.blockCount())
+        return "block count " + std::to_string(a.blockCount()) + " against " + std::to_string(b.blockCount());
+    for (QTextBlock x = a.begin(), y = b.begin(); x.isValid(); x = x.next(), y = y.next()) {
+        const std::string at = "block " + std::to_string(x.blockNumber()) + ": ";
+        if (x.text() != y.text())
+            return at + "text [" + x.text().toStdString() + "] against [" + y.text().toStdString() + "]";
+        if (x.blockFormat() != y.blockFormat())
+            return at + "block format";
+        if (x.charFormat() != y.charFormat())
+            return at + "block's character format";
+        if (x.textFormats() != y.textFormats())
+            return at + "character formats";
+    }
+    return {};
+}
+
+struct AppendCase {
+    const char* name;
+    QString previous;
+    QString next;
+    bool taken;
+};
+
+class RichTextAppend : public ::testing::TestWithParam<AppendCase> {};
+
+// When the text is taken, typing it at the end of the previous document gives exactly the document
+// of the next rich text; the cases not taken are those where it would not, or might not.
+TEST_P(RichTextAppend, TypedTextGivesTheSameDocumentAsReadingItAnew) {
+    const AppendCase& c = GetParam();
+    const std::optional<QString> appended = richTextAppendedAtEnd(c.previous, c.next);
+    ASSERT_EQ(appended.has_value(), c.taken) << c.previous.toStdString() << "\n -> " << c.next.toStdString();
+    if (!appended)
+        return;
+    QTextDocument typed;
+    typed.setHtml(c.previous);
+    QTextCursor end(&typed);
+    end.movePosition(QTextCursor::End);
+    end.insertText(*appended);
+    QTextDocument anew;
+    anew.setHtml(c.next);
+    EXPECT_EQ(typed.toPlainText(), anew.toPlainText());
+    EXPECT_EQ(difference(typed, anew), "");
+}
+
+#define TABLE "| a | b |\n|---|---|\n| 1 | cell"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichTextAppend,
+    ::testing::Values(
+        AppendCase{"words", richTextOf("Plain words"), richTextOf("Plain words and more"), true},
+        AppendCase{"afterBold", richTextOf("Some **bold** and"), richTextOf("Some **bold** and more"), true},
+        AppendCase{"rightAfterBold", richTextOf("Some **bold**"), richTextOf("Some **bold** more"), false},
+        AppendCase{"insideALink", html("<a href=\"https://example.com\">the gui</a>"),
+                   html("<a href=\"https://example.com\">the guide</a>"), true},
+        AppendCase{"afterALink", richTextOf("See [it](https://example.com) for"),
+                   richTextOf("See [it](https://example.com) for more"), true},
+        AppendCase{"emphasisClosing", richTextOf("Some **bold"), richTextOf("Some **bold**"), false},
+        AppendCase{"heading", richTextOf("## Sect"), richTextOf("## Section"), true},
+        AppendCase{"escapes", richTextOf("a"), richTextOf("a < b & \"c\" > d"), true},
+        AppendCase{"otherEntity", html("a"), html("a&nbsp;b"), false},
+        AppendCase{"codeEscapes", richTextOf("```\nday.add("), richTextOf("```\nday.add(\"<focus> & more\")"), true},
+        AppendCase{"tagAdded", html("a"), html("a<b>b</b>"), false},
+        AppendCase{"afterAnEntity", richTextOf("a <"), richTextOf("a < b"), true},
+        AppendCase{"twoSpaces", richTextOf("a and"), richTextOf("a and  two"), false},
+        AppendCase{"tab", richTextOf("a and"), richTextOf("a and\tb"), false},
+        AppendCase{"noBreakSpace", richTextOf("a and"), richTextOf("a and\u00a0b"), false},
+        AppendCase{"trailingSpace", html("a word"), html("a word "), false},
+        AppendCase{"afterASpace", html("a word "), html("a word b"), false},
+        AppendCase{"surrogatePair", richTextOf("smile"), richTextOf("smile \U0001F600 and"), true},
+        AppendCase{"halfAPair", html("smile"), QStringLiteral(u"smile \xD83D"), false},
+        AppendCase{"afterHalfAPair", QStringLiteral(u"smile \xD83D"), QStringLiteral(u"smile \xD83D\xDE00"), false},
+        AppendCase{"lineSeparator", richTextOf("a"), html("a\u2028b"), false},
+        AppendCase{"codeLine", richTextOf("```\nfirst li"), richTextOf("```\nfirst line"), true},
+        AppendCase{"codeNewLine", richTextOf("```\nfirst line"), richTextOf("```\nfirst line\nsecond"), true},
+        AppendCase{"codeSpacesAndTabs", richTextOf("```\nfirst"), richTextOf("```\nfirst  \t x"), true},
+        AppendCase{"codeBlankLine", richTextOf("```\nfirst\n\n"), richTextOf("```\nfirst\n\nthird"), true},
+        AppendCase{"codeFirstCharacter", richTextOf("```\n"), richTextOf("```\na"), false},
+        AppendCase{"plainRowNewLine", plainRowOf("first"), plainRowOf("first\nsecond"), true},
+        AppendCase{"plainRowLineFeedLast", html("<div style=\"white-space:pre-wrap\">first</div>"),
+                   html("<div style=\"white-space:pre-wrap\">first\n</div>"), false},
+        AppendCase{"tableCell", richTextOf(TABLE), richTextOf(TABLE " wide"), false},
+        AppendCase{"inlineCodeEnd", html("a <code style=\"white-space:pre-wrap\">x</code>"),
+                   html("a <code style=\"white-space:pre-wrap\">xy</code>"), true},
+        AppendCase{"insideATag", html("<b>a</b>"), html("<b style=\"\">a</b>"), false},
+        AppendCase{"replaced", richTextOf("Plain words"), richTextOf("Other words here"), false},
+        AppendCase{"shrunk", richTextOf("Plain words"), richTextOf("Plain"), false}),
+    [](const ::testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
+
+} // namespace
