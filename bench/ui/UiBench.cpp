@@ -84,8 +84,16 @@ public:
                         + QByteArray::number(double(m_syncEnd - m_syncStart) / 1e6, 'f', 2) + " ms";
                 }
             }
-            if (m_framed)
+            if (m_framed) {
                 frameWork.push_back(ms);
+                // A frame whose polish had nothing to do: Qt's software loop draws one after each
+                // frame in which items changed during polish.
+                const bool idle = m_syncStart && m_syncStart - start < 20'000;
+                FrameKind& kind = idle ? idleFrames : busyFrames;
+                ++kind.count;
+                kind.cpuNs += threadCpuNs() - cpuStart - m_renderCpuNs;
+                kind.renderCpuNs += m_renderCpuNs;
+            }
             renderMs.push_back(double(m_renderNs) / 1e6);
         }
         return result;
@@ -107,6 +115,7 @@ public:
     }
 
     void startRecording() {
+        idleFrames = busyFrames = {};
         work.clear();
         frameWork.clear();
         renderMs.clear();
@@ -131,6 +140,11 @@ public:
         return what;
     }
 
+    struct FrameKind {
+        int count = 0;
+        qint64 cpuNs = 0, renderCpuNs = 0;
+    };
+    FrameKind idleFrames, busyFrames;
     qint64 renderCpuNs = 0;
     // When the event being handled began (for a frame: its update request).
     qint64 eventStartNs = 0;
@@ -235,6 +249,7 @@ struct StreamFigures {
     int frames = 0;
     double guiCpuMs = 0, renderCpuMs = 0, processCpuMs = 0, wallMs = 0, renderMs = 0;
     QByteArray slowest;
+    TimedApplication::FrameKind idleFrames, busyFrames;
     double slowestAtMs = 0, endedMs = 0, slowestCpuMs = 0, slowestAtEndMs = 0;
 };
 
@@ -288,6 +303,8 @@ StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& 
 
     StreamFigures f;
     f.slowest = app.slowestWhat;
+    f.idleFrames = app.idleFrames;
+    f.busyFrames = app.busyFrames;
     f.slowestCpuMs = app.slowestCpuMs;
     f.slowestAtMs = app.slowestAtMs;
     f.endedMs = endedMs;
@@ -327,6 +344,9 @@ void printStream(const char* label, const StreamFigures& f) {
     std::printf("%-34s slowest update (%.1f ms CPU): %s, at %.0f ms (the answer ended at %.0f ms; slowest update "
                 "after its end %.2f ms)\n", "", f.slowestCpuMs, f.slowest.constData(), f.slowestAtMs, f.endedMs,
                 f.slowestAtEndMs);
+    std::printf("%-34s frames with work in polish %d: GUI CPU %.0f ms + drawing %.0f ms; with none %d: %.0f ms + %.0f ms\n",
+                "", f.busyFrames.count, double(f.busyFrames.cpuNs) / 1e6, double(f.busyFrames.renderCpuNs) / 1e6,
+                f.idleFrames.count, double(f.idleFrames.cpuNs) / 1e6, double(f.idleFrames.renderCpuNs) / 1e6);
     std::fflush(stdout);
 }
 
