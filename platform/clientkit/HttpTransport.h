@@ -66,8 +66,8 @@ class NetworkHub;
 // quiet spell, the end and a failure go at once, after the bytes before them.
 class NetworkTransport : public HttpTransport {
 public:
-    // A fraction of a refresh, so batching never shows a piece a frame late.
-    static constexpr std::chrono::milliseconds defaultHandOverInterval{4};
+    // Half a refresh: batching holds a piece back by less than a frame.
+    static constexpr std::chrono::milliseconds defaultHandOverInterval{8};
 
     explicit NetworkTransport(std::chrono::milliseconds handOverInterval = defaultHandOverInterval);
     ~NetworkTransport() override;
