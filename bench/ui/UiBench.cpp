@@ -558,8 +558,11 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
                 percentile(drawing, 0.95), percentile(drawing, 1.0), intervalP99, intervalMax, over33, frames, scrollCpuMs,
                 double(app.renderCpuNs) / 1e6, scrollProcessMs);
     std::fflush(stdout);
-    if (qEnvironmentVariableIsSet("PENMORIA_BENCH_FRAMES"))
+    if (qEnvironmentVariableIsSet("PENMORIA_BENCH_FRAMES")) {
         printSlowestFrames();
+        std::printf("  slowest update while scrolling: %.1f ms (%.1f ms CPU), %s\n", app.slowestMs, app.slowestCpuMs,
+                    app.slowestWhat.constData());
+    }
 
     screen.eval(QStringLiteral("chatList.positionViewAtEnd()"));
     QTest::qWait(200);
