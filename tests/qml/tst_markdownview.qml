@@ -628,17 +628,12 @@ TestCase {
         tryVerify(() => block.height > 4000)
         const h = scrolled.height
         waitForRendering(scrolled)
-        // What is kept ends just above the third strip, so it is the one drawn ahead.
+        const shown = block.drawnRows
+        // What is kept ends just above the third strip, so it is the one drawn ahead, whole.
         scrolled.contentY = 2000 - 1.5 * h
-        waitForRendering(scrolled)
-        tryVerify(() => block.readyStripCount === 1)
-        let drawn = block.drawnRows
-        for (let i = 0; i < 100; ++i) {
-            wait(20)
-            if (block.drawnRows === drawn)
-                break
-            drawn = block.drawnRows
-        }
+        tryCompare(block, "drawnRows", shown + 1024, 5000)
+        compare(block.readyStripCount, 1)
+        const drawn = block.drawnRows
         scrolled.contentY = 2150 - 1.5 * h
         waitForRendering(scrolled)
         compare(block.drawnRows, drawn, "rows drawn in the frame that shows the strip")
