@@ -60,6 +60,17 @@ ListView {
 
     ListSlots { id: slots }
 
+    // The fonts of a chat are loaded while the window idles before the first prompt, as the
+    // bubbles draw them (BubbleView), so that the first answer does not load them in its frames.
+    AnswerFontWarmUp {
+        objectName: "answerFontWarmUp"
+        window: list.Window.window
+        enabled: list.bubbleCount === 0
+        font.family: Fonts.appBody.family
+        font.pixelSize: 17
+        font.weight: Font.Medium
+    }
+
     Item {
         parent: list.headerItem
         width: list.width

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMetaEnum>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -58,6 +59,10 @@ public:
         const qint64 start = nowNs();
         eventStartNs = start;
         const qint64 cpuStart = threadCpuNs();
+        // A receiver may delete itself while handling the event (a single-shot timer does).
+        const QPointer<QObject> alive = recording ? receiver : nullptr;
+        const QMetaObject* receiverType = recording ? receiver->metaObject() : nullptr;
+        const QEvent::Type eventType = event->type();
         m_renderNs = 0;
         m_renderCpuNs = 0;
         m_syncStart = m_renderStart = 0;
@@ -77,7 +82,8 @@ public:
                 slowestMs = ms;
                 slowestCpuMs = double(threadCpuNs() - cpuStart - m_renderCpuNs) / 1e6;
                 slowestAtMs = double(start - recordingStart) / 1e6;
-                slowestWhat = describe(receiver, event);
+                slowestWhat = alive ? describe(alive, eventType)
+                                    : QByteArray(receiverType->className()) + " (deleted) " + typeName(eventType);
                 if (m_syncStart) {
                     slowestWhat += QByteArray(": polish and animations ")
                         + QByteArray::number(double(m_syncStart - start) / 1e6, 'f', 2) + " ms, sync "
@@ -130,14 +136,16 @@ public:
         recording = true;
     }
 
-    static QByteArray describe(QObject* receiver, QEvent* event) {
+    static QByteArray typeName(QEvent::Type type) {
+        const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+        return name ? QByteArray(name) : QByteArray::number(int(type));
+    }
+
+    static QByteArray describe(QObject* receiver, QEvent::Type type) {
         QByteArray what = receiver->metaObject()->className();
         if (!receiver->objectName().isEmpty())
             what += " \"" + receiver->objectName().toUtf8() + '"';
-        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
-        what += ' ';
-        what += type ? QByteArray(type) : QByteArray::number(int(event->type()));
-        return what;
+        return what + ' ' + typeName(type);
     }
 
     struct FrameKind {
@@ -693,6 +701,20 @@ int main(int argc, char* argv[]) {
         screen.eval(QStringLiteral("model.clearChat(chatProvider)"));
         runLoop(300);
     };
+    // A person reads the new window before typing the first prompt: the workspace uses the first
+    // quiet second to load the chat's fonts (AnswerFontWarmUp), a piece per turn of the loop.
+    // Its first frames come in the first 300 ms (not counted here).
+    runLoop(300);
+    app.startRecording();
+    runLoop(1300);
+    app.recording = false;
+    std::printf("%-34s slowest update %.2f ms (%.2f ms CPU): %s, at %.0f ms; warm-up pieces left %d\n",
+                "idle before the first prompt", app.slowestMs, app.slowestCpuMs, app.slowestWhat.constData(),
+                300 + app.slowestAtMs,
+                [view] {
+                    const QObject* warmUp = view->findChild<QObject*>(QStringLiteral("answerFontWarmUp"));
+                    return warmUp ? warmUp->property("remaining").toInt() : -1;
+                }());
     printStream("answer, 1,000 pieces", streamAnswer(app, screen, server, 1000, 4000));
     clearChat();
     const StreamFigures medium = streamAnswer(app, screen, server, 10000, 40000);

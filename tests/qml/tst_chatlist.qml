@@ -246,6 +246,34 @@ WorkspaceTestCase {
 
     // A window with no bubble has not made the row's type; the first question is still drawn, at
     // its full height, in the very next frame.
+    // The chat's fonts are loaded ahead once the window has drawn and is left alone, and not at
+    // all once a prompt was sent: the answer then loads what it needs itself.
+    function test_theChatsFontsAreLoadedAheadOnlyWhileTheChatIsEmpty_data() {
+        return [
+            { tag: "left alone", sendFirst: false },
+            { tag: "prompt sent at once", sendFirst: true },
+        ]
+    }
+
+    function test_theChatsFontsAreLoadedAheadOnlyWhileTheChatIsEmpty(data) {
+        const warmUp = findChild(view.chatList, "answerFontWarmUp")
+        verify(warmUp)
+        const pieces = warmUp.remaining
+        verify(pieces > 0, "it ran before the window was left alone")
+        if (data.sendFirst) {
+            TestSupport.setDefaultAnswer("Hello **world**", 0)
+            send("The first question")
+            waitForAnswer()
+            wait(warmUp.quietMs + 500)
+            compare(warmUp.remaining, pieces)
+            // The row of the first bubble was still made from its address as it came.
+            verify(view.chatList.itemAtIndex(0))
+        } else {
+            tryCompare(warmUp, "remaining", 0, warmUp.quietMs + 5000)
+            compare(view.chatList.row, null)
+        }
+    }
+
     function test_theFirstBubbleIsDrawnInTheFrameAfterSending() {
         const list = view.chatList
         compare(list.row, null)
