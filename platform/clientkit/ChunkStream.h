@@ -36,7 +36,7 @@ public:
                     m_outcome.bodyEnded();
                 break;
             }
-            Decoded<Chunk> decoded = m_decode(*next.message);
+            Decoded<Chunk> decoded = decodedOf(next);
             if (decoded.closing)
                 m_outcome.closing();
             if (decoded.carriesText)
@@ -75,7 +75,18 @@ public:
     // The object whose lifetime is the stream's, for connections that must end with it.
     QObject* context() const { return m_events.get(); }
 
+    // The decoder as the transport takes it, to decode on its own thread.
+    static std::function<std::any(const SseMessage&)> transportDecoder(Decoder decode) {
+        return [decode](const SseMessage& message) { return std::any(decode(message)); };
+    }
+
 private:
+    Decoded<Chunk> decodedOf(SseNext& next) const {
+        if (auto* decoded = std::any_cast<Decoded<Chunk>>(&next.decoded))
+            return std::move(*decoded);
+        return m_decode(*next.message);
+    }
+
     std::unique_ptr<SseStream> m_events;
     Decoder m_decode;
     StreamOutcome m_outcome;

@@ -1,5 +1,7 @@
 #include "HttpTransport.h"
 
+#include "SseStream.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,27 +31,46 @@ QString describe(QNetworkReply::NetworkError error, const QString& qtText) {
     }
 }
 
-// What the worker hands the GUI thread in one go, in this order: the status and Content-Type (once),
-// body bytes, the end with its failure if any.
+// What the worker hands the GUI thread in one go, in this order: the status and Content-Type (once,
+// with whether the body comes as events), body bytes or events, the end with its failure if any.
 struct Arrival {
     int status = 0;
     QByteArray contentType;
+    bool framed = false;
     QByteArray body;
+    FramedEvents events;
     bool finished = false;
     std::optional<ClientError> failure;
+
+    bool hasBody() const {
+        return !body.isEmpty() || !events.events.empty() || events.progressed || events.overflowed ||
+               !events.strayLines.isEmpty();
+    }
 };
+
+void append(FramedEvents& to, FramedEvents&& from) {
+    if (to.events.empty())
+        to.events = std::move(from.events);
+    else
+        std::move(from.events.begin(), from.events.end(), std::back_inserter(to.events));
+    to.progressed = to.progressed || from.progressed;
+    to.overflowed = to.overflowed || from.overflowed;
+    if (!from.strayLines.isEmpty())
+        to.strayLines = std::move(from.strayLines);
+}
 
 class NetworkWorker;
 
 // The worker thread's side of one exchange: reads the reply as it arrives and hands it over in batches.
 class WorkerExchange final : public QObject {
 public:
-    WorkerExchange(NetworkWorker* worker, quint64 id, QNetworkReply* reply, std::chrono::milliseconds timeout,
+    WorkerExchange(NetworkWorker* worker, quint64 id, QNetworkReply* reply, const HttpRequest& request,
                    std::chrono::milliseconds handOverInterval);
     ~WorkerExchange() override;
 
 private:
     void readStatus();
+    void read(const QByteArray& bytes);
     void onReadyRead();
     void onFinished();
     // Hands over at once when the last hand-over of bytes is an interval ago, else when it will be.
@@ -66,6 +87,10 @@ private:
     std::chrono::steady_clock::time_point m_lastHandOver;
     Arrival m_pending;
     int m_status = 0;
+    bool m_eventStream;
+    std::function<std::any(const SseMessage&)> m_decode;
+    // Cuts the body into events here when it is an event stream.
+    std::unique_ptr<SseParser> m_parser;
 };
 
 // Lives on the network thread: owns its QNetworkAccessManager and the exchanges in flight, and tells
@@ -173,22 +198,28 @@ public:
         m_failure = ClientError::cancelled();
         m_finished = true;
         m_body.clear();
+        m_events = {};
         release(true);
         Q_EMIT finished();
     }
+
+    bool framesEvents() const override { return m_framed; }
+    FramedEvents takeEvents() override { return std::exchange(m_events, {}); }
 
     void receive(Arrival arrival) {
         // A handler may abort the exchange: nothing is given after that.
         if (arrival.status != 0 && m_status == 0 && !m_finished) {
             m_status = arrival.status;
             m_contentType = std::move(arrival.contentType);
+            m_framed = arrival.framed;
             Q_EMIT headersReceived();
         }
-        if (!arrival.body.isEmpty() && !m_finished) {
+        if (arrival.hasBody() && !m_finished) {
             if (m_body.isEmpty())
                 m_body = std::move(arrival.body);
             else
                 m_body += arrival.body;
+            append(m_events, std::move(arrival.events));
             Q_EMIT bodyAvailable();
         }
         if (arrival.finished && !m_finished) {
@@ -211,15 +242,18 @@ private:
     int m_status = 0;
     QByteArray m_contentType;
     QByteArray m_body;
+    bool m_framed = false;
+    FramedEvents m_events;
     bool m_finished = false;
     std::optional<ClientError> m_failure;
 };
 
-WorkerExchange::WorkerExchange(NetworkWorker* worker, quint64 id, QNetworkReply* reply,
-                               std::chrono::milliseconds timeout, std::chrono::milliseconds handOverInterval)
-    : QObject(worker), m_worker(worker), m_id(id), m_reply(reply), m_interval(handOverInterval) {
+WorkerExchange::WorkerExchange(NetworkWorker* worker, quint64 id, QNetworkReply* reply, const HttpRequest& request,
+                               std::chrono::milliseconds handOverInterval)
+    : QObject(worker), m_worker(worker), m_id(id), m_reply(reply), m_interval(handOverInterval),
+      m_eventStream(request.eventStream), m_decode(request.decodeEvent) {
     m_idle.setSingleShot(true);
-    m_idle.setInterval(timeout);
+    m_idle.setInterval(request.timeout);
     connect(&m_idle, &QTimer::timeout, this, [this] {
         // Counted from the bytes' arrival here, not from their hand-over.
         if (m_reply) {
@@ -254,19 +288,45 @@ void WorkerExchange::readStatus() {
         return;
     m_status = status.toInt();
     m_idle.start();
+    Arrival headers;
+    headers.status = m_status;
+    headers.contentType = m_reply->rawHeader("Content-Type");
+    if (m_eventStream && SseStream::isEventBody(m_status, headers.contentType)) {
+        headers.framed = true;
+        m_parser = std::make_unique<SseParser>([this](const SseEvent& event) {
+            FramedEvent framed{SseMessage{event.type.toByteArray(), event.data.toByteArray(), event.terminated}, {}};
+            if (m_decode)
+                framed.decoded = m_decode(framed.message);
+            m_pending.events.events.push_back(std::move(framed));
+        });
+    }
     // The headers do not count as a hand-over of bytes: the first bytes after them still go at once.
-    m_worker->send(m_id, Arrival{m_status, m_reply->rawHeader("Content-Type"), {}, false, std::nullopt});
+    m_worker->send(m_id, std::move(headers));
+}
+
+void WorkerExchange::read(const QByteArray& bytes) {
+    if (!m_parser) {
+        m_pending.body += bytes;
+        return;
+    }
+    if (bytes.isEmpty())
+        return;
+    const qint64 progress = m_parser->progress();
+    if (!m_parser->feed(bytes))
+        m_pending.events.overflowed = true;
+    if (m_parser->progress() != progress)
+        m_pending.events.progressed = true;
 }
 
 void WorkerExchange::onReadyRead() {
     m_idle.start();
     readStatus();
-    m_pending.body += m_reply->readAll();
+    read(m_reply->readAll());
     schedule();
 }
 
 void WorkerExchange::schedule() {
-    if (m_handOverTimer.isActive() || m_pending.body.isEmpty())
+    if (m_handOverTimer.isActive() || !m_pending.hasBody())
         return;
     const auto since = std::chrono::steady_clock::now() - m_lastHandOver;
     if (since >= m_interval)
@@ -277,7 +337,7 @@ void WorkerExchange::schedule() {
 
 void WorkerExchange::handOver() {
     m_handOverTimer.stop();
-    if (m_pending.body.isEmpty() && !m_pending.finished)
+    if (!m_pending.hasBody() && !m_pending.finished)
         return;
     m_lastHandOver = std::chrono::steady_clock::now();
     m_worker->send(m_id, std::exchange(m_pending, {}));
@@ -287,7 +347,7 @@ void WorkerExchange::onFinished() {
     if (!m_reply)
         return;
     readStatus();
-    m_pending.body += m_reply->readAll();
+    read(m_reply->readAll());
     const QNetworkReply::NetworkError error = m_reply->error();
     // Qt reports an error for every status >= 400 too: there the status decides, and a transport
     // error only cut the body short.
@@ -299,6 +359,11 @@ void WorkerExchange::onFinished() {
 
 void WorkerExchange::end(std::optional<ClientError> failure) {
     m_idle.stop();
+    // As the reader would: an event the body ended without its blank line counts only on a clean end.
+    if (m_parser && !failure && !m_parser->overflowed()) {
+        m_parser->finish();
+        m_pending.events.strayLines = m_parser->strayLines().toByteArray();
+    }
     m_pending.finished = true;
     m_pending.failure = std::move(failure);
     handOver();
@@ -318,7 +383,7 @@ void NetworkWorker::start(quint64 id, const HttpRequest& request) {
     for (const auto& [name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
     QNetworkReply* reply = m_manager->post(networkRequest, request.body);
-    m_exchanges.insert(id, new WorkerExchange(this, id, reply, request.timeout, m_interval));
+    m_exchanges.insert(id, new WorkerExchange(this, id, reply, request, m_interval));
 }
 
 void NetworkWorker::send(quint64 id, Arrival arrival) {

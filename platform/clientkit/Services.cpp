@@ -51,7 +51,8 @@ ServiceBase::ServiceBase(ServiceEndpoint endpoint, HttpTransport* transport)
 
 std::unique_ptr<SseStream> ServiceBase::send(const QString& path, const QString& query, const QJsonObject& body,
                                              std::chrono::milliseconds timeout, const HttpHeaders& additionalHeaders,
-                                             const HttpHeaders& providerAuth) const {
+                                             const HttpHeaders& providerAuth,
+                                             std::function<std::any(const SseMessage&)> decodeEvent) const {
     if (const std::optional<QString> problem = addressProblem(m_endpoint.baseUrl))
         return std::make_unique<SseStream>(ClientError::precondition(*problem));
     if (!sendableKey(m_endpoint.key))
@@ -69,6 +70,8 @@ std::unique_ptr<SseStream> ServiceBase::send(const QString& path, const QString&
     HttpRequest request;
     request.url = url;
     request.timeout = timeout;
+    request.eventStream = true;
+    request.decodeEvent = std::move(decodeEvent);
     switch (m_endpoint.auth) {
     case ServiceEndpoint::Auth::PartialKey: {
         const std::optional<QString> anonymous = ClientKit::anonymousID();
@@ -105,8 +108,8 @@ ChunkStream<ChatCompletionChunk> OpenAIService::streamingChatCompletionRequest(c
     json.insert(QStringLiteral("stream"), true);
     json.insert(QStringLiteral("stream_options"), QJsonObject{{QStringLiteral("include_usage"), true}});
     const HttpHeaders auth{{"Authorization", "Bearer " + endpoint().key.toUtf8()}};
-    return {send(QStringLiteral("/v1/chat/completions"), QString(), json, timeout, additionalHeaders, auth),
-            &StreamChunks::decodeChatCompletionChunk};
+    return stream<ChatCompletionChunk>(QStringLiteral("/v1/chat/completions"), QString(), json, timeout, additionalHeaders,
+                                       auth, &StreamChunks::decodeChatCompletionChunk);
 }
 
 ChunkStream<ResponseStreamEvent> OpenAIService::streamingResponseRequest(const ResponseRequestBody& body,
@@ -115,8 +118,8 @@ ChunkStream<ResponseStreamEvent> OpenAIService::streamingResponseRequest(const R
     QJsonObject json = body.toJson();
     json.insert(QStringLiteral("stream"), true);
     const HttpHeaders auth{{"Authorization", "Bearer " + endpoint().key.toUtf8()}};
-    return {send(QStringLiteral("/v1/responses"), QString(), json, timeout, additionalHeaders, auth),
-            &StreamChunks::decodeResponseStreamEvent};
+    return stream<ResponseStreamEvent>(QStringLiteral("/v1/responses"), QString(), json, timeout, additionalHeaders, auth,
+                                       &StreamChunks::decodeResponseStreamEvent);
 }
 
 ChunkStream<MessageStreamEvent> AnthropicService::streamingMessageRequest(const MessageRequestBody& body,
@@ -127,8 +130,8 @@ ChunkStream<MessageStreamEvent> AnthropicService::streamingMessageRequest(const 
     const HttpHeaders auth{{"x-api-key", endpoint().key.toUtf8()}};
     HttpHeaders headers{{"anthropic-version", "2023-06-01"}};
     headers.append(additionalHeaders);
-    return {send(QStringLiteral("/v1/messages"), QString(), json, timeout, headers, auth),
-            &StreamChunks::decodeMessageStreamEvent};
+    return stream<MessageStreamEvent>(QStringLiteral("/v1/messages"), QString(), json, timeout, headers, auth,
+                                      &StreamChunks::decodeMessageStreamEvent);
 }
 
 ChunkStream<GenerateContentResponse> GeminiService::generateStreamingContentRequest(const GenerateContentRequestBody& body,
@@ -136,6 +139,6 @@ ChunkStream<GenerateContentResponse> GeminiService::generateStreamingContentRequ
                                                                                     std::chrono::milliseconds timeout) const {
     const HttpHeaders auth{{"x-goog-api-key", endpoint().key.toUtf8()}};
     const QString path = QStringLiteral("/v1beta/models/") + model + QStringLiteral(":streamGenerateContent");
-    return {send(path, QStringLiteral("alt=sse"), body.toJson(), timeout, {}, auth),
-            &StreamChunks::decodeGenerateContentResponse};
+    return stream<GenerateContentResponse>(path, QStringLiteral("alt=sse"), body.toJson(), timeout, {}, auth,
+                                           &StreamChunks::decodeGenerateContentResponse);
 }

@@ -28,12 +28,23 @@ public:
 
 protected:
     // providerAuth: the provider's standard header for a ProviderKey endpoint.
-    std::unique_ptr<SseStream> send(const QString& path, const QString& query, const QJsonObject& body,
-                                    std::chrono::milliseconds timeout, const HttpHeaders& additionalHeaders,
-                                    const HttpHeaders& providerAuth) const;
+    // The events are decoded with decode, on the transport's thread when it cuts the body itself.
+    template <typename Chunk>
+    ChunkStream<Chunk> stream(const QString& path, const QString& query, const QJsonObject& body,
+                              std::chrono::milliseconds timeout, const HttpHeaders& additionalHeaders,
+                              const HttpHeaders& providerAuth, typename ChunkStream<Chunk>::Decoder decode) const {
+        return {send(path, query, body, timeout, additionalHeaders, providerAuth,
+                     ChunkStream<Chunk>::transportDecoder(decode)),
+                decode};
+    }
     const ServiceEndpoint& endpoint() const { return m_endpoint; }
 
 private:
+    std::unique_ptr<SseStream> send(const QString& path, const QString& query, const QJsonObject& body,
+                                    std::chrono::milliseconds timeout, const HttpHeaders& additionalHeaders,
+                                    const HttpHeaders& providerAuth,
+                                    std::function<std::any(const SseMessage&)> decodeEvent) const;
+
     ServiceEndpoint m_endpoint;
     HttpTransport* m_transport;
 };

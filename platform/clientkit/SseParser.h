@@ -4,6 +4,13 @@
 #include <QByteArrayView>
 #include <functional>
 
+// One message taken off an event stream (an owned copy of an SseEvent).
+struct SseMessage {
+    QByteArray type;
+    QByteArray data;
+    bool terminated = true;
+};
+
 // One dispatched server-sent event. The views stay valid only during the handler call.
 struct SseEvent {
     QByteArrayView type;    // the "event" field; empty when the event named none

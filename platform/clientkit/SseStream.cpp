@@ -10,12 +10,18 @@ bool isEventStream(const QByteArray& contentType) {
     return contentType.split(';').first().trimmed().toLower() == "text/event-stream";
 }
 
+ClientError eventTooLarge() {
+    return ClientError::decoding(
+        QStringLiteral("The stream sent an event larger than %1 MiB.").arg(SseParser::defaultMaxEventSize >> 20));
+}
+
 } // namespace
 
 SseStream::SseStream(std::unique_ptr<HttpExchange> exchange, std::chrono::milliseconds idleTimeout)
     : m_exchange(std::move(exchange)), m_parser([this](const SseEvent& event) {
-          m_queue.push_back(SseMessage{QByteArray(event.type.data(), event.type.size()),
-                                       QByteArray(event.data.data(), event.data.size()), event.terminated});
+          m_queue.push_back(FramedEvent{SseMessage{QByteArray(event.type.data(), event.type.size()),
+                                                   QByteArray(event.data.data(), event.data.size()), event.terminated},
+                                        {}});
       }) {
     connect(m_exchange.get(), &HttpExchange::headersReceived, this, &SseStream::onHeaders);
     connect(m_exchange.get(), &HttpExchange::bodyAvailable, this, &SseStream::onBody);
@@ -34,11 +40,11 @@ QCoro::Task<SseNext> SseStream::next() {
     while (m_queue.empty() && !failedOrEnded())
         co_await Arrival{this};
     if (!m_queue.empty()) {
-        SseNext next{std::move(m_queue.front()), std::nullopt};
+        SseNext next{std::move(m_queue.front().message), std::nullopt, std::move(m_queue.front().decoded)};
         m_queue.pop_front();
         co_return next;
     }
-    co_return SseNext{std::nullopt, m_error};
+    co_return SseNext{std::nullopt, m_error, {}};
 }
 
 void SseStream::cancel() {
@@ -88,12 +94,16 @@ void SseStream::close() {
     }
 }
 
+bool SseStream::isEventBody(int status, const QByteArray& contentType) {
+    return status < 300 && (contentType.isEmpty() || isEventStream(contentType));
+}
+
 void SseStream::onHeaders() {
     m_status = m_exchange->statusCode();
     const QByteArray contentType = m_exchange->contentType();
     if (m_status >= 300)
         m_body = Body::ErrorReply;
-    else if (!contentType.isEmpty() && !isEventStream(contentType))
+    else if (!isEventBody(m_status, contentType))
         m_body = Body::OtherReply;
     m_idle.start();
 }
@@ -108,6 +118,10 @@ void SseStream::onBody() {
         return;
     if (m_status == 0)
         onHeaders();
+    if (m_body == Body::Events && m_exchange->framesEvents()) {
+        onEvents();
+        return;
+    }
     const QByteArray bytes = m_exchange->takeBody();
     if (bytes.isEmpty())
         return;
@@ -121,11 +135,27 @@ void SseStream::onBody() {
     const size_t before = m_queue.size();
     const qint64 progress = m_parser.progress();
     if (!m_parser.feed(bytes)) {
-        stop(ClientError::decoding(
-            QStringLiteral("The stream sent an event larger than %1 MiB.").arg(SseParser::defaultMaxEventSize >> 20)));
+        stop(eventTooLarge());
         return;
     }
     if (m_parser.progress() != progress)
+        m_idle.start();
+    if (m_queue.size() != before)
+        wake();
+}
+
+void SseStream::onEvents() {
+    FramedEvents framed = m_exchange->takeEvents();
+    const size_t before = m_queue.size();
+    for (FramedEvent& event : framed.events)
+        m_queue.push_back(std::move(event));
+    if (!framed.strayLines.isEmpty())
+        m_strayLines = std::move(framed.strayLines);
+    if (framed.overflowed) {
+        stop(eventTooLarge());
+        return;
+    }
+    if (framed.progressed)
         m_idle.start();
     if (m_queue.size() != before)
         wake();
@@ -144,7 +174,8 @@ std::optional<ClientError> SseStream::replyFailure() const {
                                          .arg(QString::fromUtf8(m_exchange->contentType())));
     case Body::Events:
         // A JSON error document sent as bare lines in place of the stream, or after its last event.
-        if (const std::optional<QString> message = StreamChunks::errorReplyMessage(m_parser.strayLines()))
+        if (const std::optional<QString> message = StreamChunks::errorReplyMessage(
+                m_exchange && m_exchange->framesEvents() ? QByteArrayView(m_strayLines) : m_parser.strayLines()))
             return ClientError::provider(*message);
         return std::nullopt;
     }
@@ -167,7 +198,8 @@ void SseStream::onFinished() {
     } else if (m_body == Body::OtherReply) {
         m_error = replyFailure();
     } else {
-        m_parser.finish();
+        if (!m_exchange->framesEvents())
+            m_parser.finish();
         if (const std::optional<ClientError> failure = replyFailure())
             m_error = failure;
         else

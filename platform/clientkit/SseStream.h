@@ -7,23 +7,19 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QTimer>
+#include <any>
 #include <chrono>
 #include <coroutine>
 #include <deque>
 #include <memory>
 #include <optional>
 
-// One message taken off an event stream (an owned copy of an SseEvent).
-struct SseMessage {
-    QByteArray type;
-    QByteArray data;
-    bool terminated = true;
-};
-
 // What reading an event stream gives next: a message, the end, or the failure.
 struct SseNext {
     std::optional<SseMessage> message;
     std::optional<ClientError> error;
+    // What the transport's thread decoded the message to, when the request said how; else empty.
+    std::any decoded;
     bool isEnd() const { return !message && !error; }
 };
 
@@ -49,6 +45,10 @@ public:
     // Stops reading and closes the connection; the stream has ended (the reader is done with it).
     void close();
 
+    // Whether a reply with this status and Content-Type is read as events (else it is an error reply
+    // or a reply that is no event stream).
+    static bool isEventBody(int status, const QByteArray& contentType);
+
 private:
     // Suspends the reader until something arrives; at most one reader waits at a time.
     struct Arrival {
@@ -66,6 +66,8 @@ private:
 
     void onHeaders();
     void onBody();
+    // The body as events the transport cut out already.
+    void onEvents();
     void onFinished();
     // Keeps up to the cap of the body; false once the cap is reached.
     bool keep(const QByteArray& bytes);
@@ -76,11 +78,13 @@ private:
     std::unique_ptr<HttpExchange> m_exchange;
     SseParser m_parser;
     QTimer m_idle;
-    std::deque<SseMessage> m_queue;
+    std::deque<FramedEvent> m_queue;
     std::optional<ClientError> m_error;
     Body m_body = Body::Events;
     // The start of a reply that is no event stream, up to ClientError::maxErrorBodyBytes.
     QByteArray m_kept;
+    // The stray lines at the end of a body that the transport cut into events.
+    QByteArray m_strayLines;
     int m_status = 0;
     bool m_ended = false;
     bool m_cancelled = false;
