@@ -92,9 +92,10 @@ public:
             }
             if (m_framed) {
                 frameWork.push_back(ms);
-                // A frame whose polish had nothing to do: Qt's software loop draws one after each
-                // frame in which items changed during polish.
-                const bool idle = m_syncStart && m_syncStart - start < 20'000;
+                // A frame whose polish had nothing to do (a few tens of microseconds of event
+                // delivery): Qt's software loop draws one after each frame in which items changed
+                // during polish; a rebuild's polish takes hundreds.
+                const bool idle = m_syncStart && m_syncStart - start < 200'000;
                 FrameKind& kind = idle ? idleFrames : busyFrames;
                 ++kind.count;
                 kind.cpuNs += threadCpuNs() - cpuStart - m_renderCpuNs;

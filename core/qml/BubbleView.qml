@@ -102,24 +102,29 @@ Item {
 
     implicitHeight: Math.max(body.implicitHeight, optionsButton.visible ? optionsButton.y + optionsButton.implicitHeight : 0)
 
-    Rectangle {
+    Item {
         id: body
         objectName: "bubbleBody"
         width: optionsButton.visible ? optionsButton.x - 32 : bubbleView.width
         height: implicitHeight
         implicitHeight: (progress.visible ? progress.height : markdown.implicitHeight) + 2 * padding
         readonly property real padding: 16
-        radius: 16
-        // The answer's tint and the faint border are blended into the backdrop here, so that every
-        // fill is opaque: the software renderer blends a translucent fill taller than about 96 px
-        // (the border's sides) on Qt's thread pool and waits for it, on every frame that draws it.
-        color: bubbleView.isResponse
-               ? Qt.tint(bubbleView.backdropColor, Qt.rgba(bubbleView.tintBackground.r, bubbleView.tintBackground.g,
-                                                            bubbleView.tintBackground.b, bubbleView.tintBackground.a * 0.1))
-               : Colors.secondarySystemBackground
-        border.width: 1
-        border.color: Qt.tint(bubbleView.backdropColor, Qt.rgba(Colors.placeholderText.r, Colors.placeholderText.g,
-                                                                 Colors.placeholderText.b, Colors.placeholderText.a * 0.5))
+
+        BubbleBackground {
+            objectName: "bubbleBackground"
+            width: body.width
+            height: body.height
+            // The answer's tint and the faint border are blended into the backdrop here, so that
+            // every fill is opaque: the software renderer blends a translucent fill taller than
+            // about 96 px (the border's sides) on Qt's thread pool and waits for it, on every frame
+            // that draws it.
+            color: bubbleView.isResponse
+                   ? Qt.tint(bubbleView.backdropColor, Qt.rgba(bubbleView.tintBackground.r, bubbleView.tintBackground.g,
+                                                                bubbleView.tintBackground.b, bubbleView.tintBackground.a * 0.1))
+                   : Colors.secondarySystemBackground
+            borderColor: Qt.tint(bubbleView.backdropColor, Qt.rgba(Colors.placeholderText.r, Colors.placeholderText.g,
+                                                                    Colors.placeholderText.b, Colors.placeholderText.a * 0.5))
+        }
 
         Spinner {
             id: progress

@@ -48,6 +48,54 @@ TestCase {
         }
     }
 
+    // A bubble's background drawn in pieces beside one Rectangle of the same size and colours.
+    Component {
+        id: backgroundPairComponent
+        Item {
+            property alias pieces: pieces
+            property alias whole: whole
+            width: 2 * 320
+            height: 480
+            BubbleBackground {
+                id: pieces
+                y: 0.5
+                color: "#dcebfb"
+                borderColor: "#9aa0a6"
+            }
+            Rectangle {
+                id: whole
+                x: 320
+                y: 0.5
+                width: pieces.width
+                height: pieces.height
+                radius: 16
+                color: pieces.color
+                border.width: 1
+                border.color: pieces.borderColor
+            }
+        }
+    }
+
+    // An answer's bubble grows as it streams; at every size its background must look as one
+    // rounded rectangle would (whole pixels or not, across the bands it is drawn in).
+    function test_aGrowingBackgroundLooksAsOneRectangle() {
+        const pair = createTemporaryObject(backgroundPairComponent, testCase)
+        for (const width of [300, 287.5]) {
+            for (const height of [32, 33.5, 47.25, 100, 288, 289, 300.6, 465.5]) {
+                pair.pieces.width = width
+                pair.pieces.height = height
+                waitForRendering(pair)
+                const image = grabImage(pair)
+                for (let y = 0; y < 480; ++y) {
+                    for (let x = 0; x < 312; ++x) {
+                        if (!Qt.colorEqual(image.pixel(x, y), image.pixel(x + 320, y)))
+                            fail(`${width} x ${height}: at ${x},${y} ${image.pixel(x, y)} against ${image.pixel(x + 320, y)}`)
+                    }
+                }
+            }
+        }
+    }
+
     function entryTexts(menu) {
         const names = []
         for (let i = 0; i < menu.count; ++i) {
@@ -209,9 +257,9 @@ TestCase {
         verify(page.answer.height > 160, page.answer.height)
         for (const bubble of [page.prompt, page.answer]) {
             const body = findChild(bubble, "bubbleBody")
-            for (const rectangle of rectanglesUnder(bubble, [body]))
+            for (const rectangle of rectanglesUnder(bubble, []))
                 verify(rectangle.color.a === 0 || rectangle.color.a === 1, rectangle + " " + rectangle.color)
-            verify(body.border.color.a === 1)
+            verify(findChild(bubble, "bubbleBackground").borderColor.a === 1)
             const top = bubble.y, bottom = bubble.y + body.height - 1, right = body.width - 1, half = Math.floor(body.width / 2)
             const middle = Math.round((top + bottom) / 2)
             const fill = bubble.isResponse ? tintColor : Colors.secondarySystemBackground
