@@ -23,6 +23,18 @@ BubbleView {
     ListView.onPooled: bubble.closePopups()
     // The list places the row by the height it has when made or reused: a height still waiting
     // for the next frame's layout made it fill the view with far too many rows.
-    Component.onCompleted: bubble.layOutNow()
-    ListView.onReused: bubble.layOutNow()
+    Component.onCompleted: bubble.layOutWithNeighbours()
+    ListView.onReused: bubble.layOutWithNeighbours()
+
+    // The rows made next, on either side, get their blocks built off the GUI thread meanwhile, so
+    // that showing them parses nothing; the answer still streaming in is left alone.
+    function layOutWithNeighbours() {
+        for (let step = 1; step <= 3; ++step) {
+            for (const row of [index - step, index + step]) {
+                if (list && row >= 0 && row < list.bubbleCount && !(list.vm.isLoading && row === list.bubbleCount - 1))
+                    bubble.prepareRow(row)
+            }
+        }
+        bubble.layOutNow()
+    }
 }

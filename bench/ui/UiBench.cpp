@@ -506,7 +506,8 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     const qint64 open0 = nowNs();
     for (int i = 0; i < bubbles / 2; ++i) {
         vm->appendBubble(QStringLiteral("Question %1: plan my week around three goals.").arg(i), false);
-        vm->appendBubble(answer, true);
+        // Each answer its own text, as in a real chat: rows kept ready for a text are not another's.
+        vm->appendBubble(QStringLiteral("Answer %1. ").arg(i) + answer, true);
     }
     while (g_swaps.empty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

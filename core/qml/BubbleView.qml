@@ -100,6 +100,12 @@ Item {
         markdown.layOutNow()
     }
 
+    // Another row of the source model, about to be shown, gets its blocks built off the GUI thread
+    // (settled text only).
+    function prepareRow(row: int) {
+        markdown.prepareRow(row)
+    }
+
     implicitHeight: Math.max(body.implicitHeight, optionsButton.visible ? optionsButton.y + optionsButton.implicitHeight : 0)
 
     Item {

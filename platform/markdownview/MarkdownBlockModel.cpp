@@ -3,7 +3,11 @@
 #include "MarkdownBounded.h"
 #include "MarkdownDocument.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <deque>
 
 namespace {
 
@@ -79,7 +83,90 @@ QList<int> changedRoles(const MarkdownBlock& a, const MarkdownBlock& b) {
     return roles;
 }
 
+struct ReadyRows {
+    QString text;
+    MarkdownBlockBuilder::Style style;
+    QList<MarkdownBlock> rows;
+
+    bool matches(const QString& t, const MarkdownBlockBuilder::Style& s) const {
+        return text.size() == t.size() && style == s && text == t;
+    }
+};
+
+// Most recently used first. Per thread, so no model ever reads another thread's state.
+std::deque<ReadyRows>& readyRows() {
+    thread_local std::deque<ReadyRows> rows;
+    return rows;
+}
+
+// Texts whose rows are being built off the thread.
+QList<ReadyRows>& preparing() {
+    thread_local QList<ReadyRows> texts;
+    return texts;
+}
+
+const QList<MarkdownBlock>* findReady(const QString& text, const MarkdownBlockBuilder::Style& style) {
+    std::deque<ReadyRows>& ready = readyRows();
+    for (auto it = ready.begin(); it != ready.end(); ++it) {
+        if (!it->matches(text, style))
+            continue;
+        if (it != ready.begin()) {
+            ReadyRows found = std::move(*it);
+            ready.erase(it);
+            ready.push_front(std::move(found));
+        }
+        return &ready.front().rows;
+    }
+    return nullptr;
+}
+
+void keepReady(const QString& text, const MarkdownBlockBuilder::Style& style, QList<MarkdownBlock> rows) {
+    if (text.isEmpty() || text.size() > MarkdownBlockModel::readyTextLimit || findReady(text, style))
+        return;
+    std::deque<ReadyRows>& ready = readyRows();
+    ready.push_front({text, style, std::move(rows)});
+    if (qsizetype(ready.size()) > MarkdownBlockModel::readyCapacity)
+        ready.pop_back();
+}
+
 } // namespace
+
+bool MarkdownBlockModel::isReady(const QString& text, const MarkdownBlockBuilder::Style& style) {
+    for (const ReadyRows& ready : readyRows()) {
+        if (ready.matches(text, style))
+            return true;
+    }
+    return false;
+}
+
+void MarkdownBlockModel::prepare(const QString& text, const MarkdownBlockBuilder::Style& style) {
+    QCoreApplication* app = QCoreApplication::instance();
+    // The result is handed back through the application object's thread.
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    if (text.isEmpty() || text.size() > readyTextLimit || findReady(text, style))
+        return;
+    QList<ReadyRows>& pending = preparing();
+    if (pending.size() >= readyCapacity)
+        return;
+    for (const ReadyRows& p : pending) {
+        if (p.matches(text, style))
+            return;
+    }
+    pending.append({text, style, {}});
+    Markdown::processBounded(
+        text,
+        [style](const MarkdownDocument& document) -> std::any {
+            return MarkdownBlockBuilder::build(document.root(), style);
+        },
+        app,
+        [text, style](std::any built) {
+            QList<ReadyRows>& pending = preparing();
+            pending.removeIf([&](const ReadyRows& p) { return p.matches(text, style); });
+            if (auto* result = std::any_cast<MarkdownBlockBuilder::Result>(&built))
+                keepReady(text, style, std::move(result->rows));
+        });
+}
 
 MarkdownBlockModel::MarkdownBlockModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -208,10 +295,22 @@ void MarkdownBlockModel::run() {
     if (!m_streaming || m_definitions)
         resetFrozen();
     const qsizetype offset = m_frozenOffset;
+    if (!m_streaming) {
+        if (const QList<MarkdownBlock>* ready = findReady(m_text, m_style)) {
+            m_lastParsedLength = 0;
+            replaceFrom(0, *ready);
+            Q_EMIT parsed();
+            return;
+        }
+    }
     const QStringView tail = QStringView(m_text).mid(offset);
     m_lastParsedLength = tail.size();
     if (tail.size() <= syncParseLimit) {
-        applyRows(MarkdownBlockBuilder::build(MarkdownDocument::parse(tail).root(), m_style), length, offset);
+        ++m_parseCount;
+        MarkdownBlockBuilder::Result result = MarkdownBlockBuilder::build(MarkdownDocument::parse(tail).root(), m_style);
+        if (!m_streaming)
+            keepReady(m_text, m_style, result.rows);
+        applyRows(std::move(result), length, offset);
         Q_EMIT parsed();
         return;
     }
@@ -229,8 +328,11 @@ void MarkdownBlockModel::run() {
             m_inFlight = false;
             // A text replaced meanwhile makes this parse's rows meaningless.
             if (!m_replaced) {
-                if (auto* result = std::any_cast<MarkdownBlockBuilder::Result>(&built))
+                if (auto* result = std::any_cast<MarkdownBlockBuilder::Result>(&built)) {
+                    if (!m_streaming && !m_rerun && m_version == version && offset == 0)
+                        keepReady(m_text, m_style, result->rows);
                     applyRows(std::move(*result), length, offset);
+                }
                 else
                     applyPlain(length);
             }

@@ -69,6 +69,18 @@ public:
     // Characters handed to the parser by the latest parse (the live tail, or the whole text).
     qsizetype lastParsedLength() const { return m_lastParsedLength; }
     qsizetype frozenRowCount() const { return m_frozenRows; }
+    // Parses this model ran on its own thread. A settled text whose rows were ready runs none.
+    int parseCount() const { return m_parseCount; }
+
+    // Rows of settled texts are kept ready for whichever model of this thread shows that exact text
+    // next with that style (a list reusing its rows for other messages): the rows of the last
+    // readyCapacity texts, each of at most readyTextLimit characters. Streamed text is never taken
+    // from them; an edited text is another text, so it misses.
+    static constexpr qsizetype readyCapacity = 24;
+    static constexpr qsizetype readyTextLimit = 32 * 1024;
+    // Builds the rows of `text` off this thread and keeps them ready; nothing if they are already.
+    static void prepare(const QString& text, const MarkdownBlockBuilder::Style& style);
+    static bool isReady(const QString& text, const MarkdownBlockBuilder::Style& style);
 
 Q_SIGNALS:
     void plainFallbackChanged();
@@ -101,4 +113,5 @@ private:
     bool m_inFlight = false;
     bool m_rerun = false; // the parse in flight was made for an outdated style or frozen part
     qsizetype m_lastParsedLength = 0;
+    int m_parseCount = 0;
 };

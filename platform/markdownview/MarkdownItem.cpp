@@ -90,6 +90,21 @@ void MarkdownItem::setSourceRole(const QString& role) {
     readSource();
 }
 
+QString MarkdownItem::sourceText(int row) const {
+    if (!m_sourceModel || m_sourceRoleId < 0 || row < 0 || row >= m_sourceModel->rowCount())
+        return {};
+    return m_sourceModel->data(m_sourceModel->index(row, 0), m_sourceRoleId).toString();
+}
+
+void MarkdownItem::prepareRow(int row) {
+    MarkdownBlockModel::prepare(sourceText(row), style());
+}
+
+bool MarkdownItem::isRowReady(int row) const {
+    const QString text = sourceText(row);
+    return !text.isEmpty() && MarkdownBlockModel::isReady(text, style());
+}
+
 bool MarkdownItem::hasSource() const {
     return m_sourceModel && m_sourceRoleId >= 0 && m_sourceRow >= 0 && m_sourceRow < m_sourceModel->rowCount();
 }

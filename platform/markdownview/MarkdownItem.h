@@ -50,6 +50,8 @@ class MarkdownItem : public QQuickItem {
     Q_PROPERTY(QQmlComponent* selectableText READ selectableText WRITE setSelectableText NOTIFY selectableTextChanged)
     // How many times the blocks were rebuilt (benchmarks and tests read it).
     Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY rebuilt)
+    // How many times the text was parsed on this thread (tests read it: rows kept ready need none).
+    Q_PROPERTY(int parseCount READ parseCount NOTIFY rebuilt)
 public:
     explicit MarkdownItem(QQuickItem* parent = nullptr);
 
@@ -106,6 +108,14 @@ public:
     }
 
     int rebuildCount() const { return m_rebuildCount; }
+    int parseCount() const { return m_blocks.parseCount(); }
+
+    // Has the rows of another row of the source model built off this thread with this item's style,
+    // so that an item shown for that row next finds them ready. For settled text only: never the
+    // row of an answer still streaming in.
+    Q_INVOKABLE void prepareRow(int row);
+    // Whether the rows of that row's present text are ready.
+    Q_INVOKABLE bool isRowReady(int row) const;
 
 Q_SIGNALS:
     void textChanged();
@@ -130,6 +140,7 @@ private:
     void schedule();
     qreal refreshPeriodMs() const;
     bool hasSource() const;
+    QString sourceText(int row) const;
     void readSource();
     void setEmpty(bool empty);
     static QFont defaultFont() {

@@ -90,6 +90,47 @@ WorkspaceTestCase {
         }
     }
 
+    // Rows made for the list, in use or kept for reuse.
+    function madeBubbles() {
+        const made = []
+        const children = view.chatList.contentItem.children
+        for (let i = 0; i < children.length; ++i) {
+            if (children[i] as BubbleView)
+                made.push(children[i])
+        }
+        return made
+    }
+
+    // A reused row takes the blocks of its answer ready, built off the GUI thread: scrolling
+    // through a long chat both ways, every row shows its own answer and none is parsed again.
+    function test_reusedRowsTakeTheirOwnAnswersBlocksWithoutParsing() {
+        fillChat(10, mediumAnswer)
+        const list = view.chatList
+        tryVerify(() => !list.scrolling, 3000)
+        const parses = new Map()
+        for (const bubble of madeBubbles())
+            parses.set(bubble, bubble.markdown.parseCount)
+        for (const order of [[...Array(20).keys()], [...Array(20).keys()].reverse()]) {
+            for (const i of order) {
+                list.positionViewAtIndex(i, ListView.Center)
+                const bubble = list.bubbleAt(i)
+                verify(bubble, "row " + i)
+                compare(bubble.markdown.text, i % 2 === 0 ? "Question " + i / 2 : mediumAnswer((i - 1) / 2))
+                // A heading and eight paragraphs; the heading names the answer.
+                compare(bubble.markdown.count, i % 2 === 0 ? 1 : 9, "row " + i)
+                compare(bubble.markdown.itemAt(0).plainText,
+                        i % 2 === 0 ? "Question " + i / 2 : "Answer " + (i - 1) / 2)
+                // Rows ahead are built as each row is made.
+                for (const next of [i - 2, i + 2]) {
+                    if (next >= 0 && next < 20)
+                        tryVerify(() => bubble.markdown.isRowReady(next), 5000, "row " + next + " ready")
+                }
+            }
+        }
+        for (const bubble of madeBubbles())
+            compare(bubble.markdown.parseCount, parses.has(bubble) ? parses.get(bubble) : 0)
+    }
+
     // The height of every row made, in use or kept for reuse.
     function madeRowsHeight() {
         let height = 0

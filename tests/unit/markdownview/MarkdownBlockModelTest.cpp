@@ -312,6 +312,61 @@ TEST(MarkdownBlockModel, HostileTextFallsBackToPlainTextWhenTheBoundPasses) {
     EXPECT_EQ(model.blocks(), fullRows(QStringLiteral("**fine**")));
 }
 
+// Rows built ahead off the thread for a settled text are what a model showing that exact text with
+// that style takes, without parsing; any other text or style, or a text still streaming, is parsed.
+TEST(MarkdownBlockModel, RowsBuiltAheadAreTakenOnlyForTheSameSettledTextAndStyle) {
+    const QString answer = fixture("answer.md");
+    MarkdownBlockModel::prepare(answer, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MarkdownBlockModel::isReady(answer, {}); }, 10000));
+
+    MarkdownBlockBuilder::Style red;
+    red.linkColor = QStringLiteral("#ff0000");
+    QString edited = answer;
+    edited[answer.indexOf(QLatin1Char('a'))] = QLatin1Char('b');
+    const struct {
+        const char* name;
+        QString text;
+        MarkdownBlockBuilder::Style style;
+        bool streaming;
+        int parses;
+    } cases[] = {
+        {"the same settled text", answer, {}, false, 0},
+        {"one character changed", edited, {}, false, 1},
+        {"one character shorter", answer.chopped(1), {}, false, 1},
+        {"another style", answer, red, false, 1},
+        {"still streaming", answer, {}, true, 1},
+    };
+    for (const auto& c : cases) {
+        MarkdownBlockModel model;
+        model.setStyle(c.style);
+        model.setStreaming(c.streaming);
+        model.setMarkdown(c.text);
+        EXPECT_EQ(model.parseCount(), c.parses) << c.name;
+        EXPECT_EQ(model.blocks(), MarkdownBlockBuilder::build(MarkdownDocument::parse(c.text).root(), c.style).rows)
+            << c.name;
+    }
+}
+
+TEST(MarkdownBlockModel, RowsKeptReadyAreBounded) {
+    QStringList texts;
+    for (int i = 0; i <= MarkdownBlockModel::readyCapacity; ++i) {
+        texts << QStringLiteral("Answer %1").arg(i);
+        MarkdownBlockModel model;
+        model.setMarkdown(texts.last());
+    }
+    // The oldest went first; a text over the limit is never kept.
+    EXPECT_FALSE(MarkdownBlockModel::isReady(texts.first(), {}));
+    EXPECT_TRUE(MarkdownBlockModel::isReady(texts.at(1), {}));
+    EXPECT_TRUE(MarkdownBlockModel::isReady(texts.last(), {}));
+    const QString long_ = QString(MarkdownBlockModel::readyTextLimit + 1, QLatin1Char('x'));
+    MarkdownBlockModel::prepare(long_, {});
+    MarkdownBlockModel model;
+    QSignalSpy parsed(&model, &MarkdownBlockModel::parsed);
+    model.setMarkdown(long_);
+    ASSERT_TRUE(parsed.wait(10000));
+    EXPECT_FALSE(MarkdownBlockModel::isReady(long_, {}));
+}
+
 TEST(MarkdownBlockModel, StyleChangeRebuildsEveryRow) {
     MarkdownBlockModel model;
     model.setMarkdown(QStringLiteral("[a](https://a.example)\n\nplain\n\n[b](https://b.example)"));
