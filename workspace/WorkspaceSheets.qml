@@ -93,10 +93,14 @@ Item {
             return
         const component = Qt.createComponent(Qt.resolvedUrl("TemplatesSheet.qml"), Component.Asynchronous)
         templatesSheetComponent = component
-        if (component.status === Component.Loading)
-            component.statusChanged.connect(makeTemplatesSheetAhead)
-        else
+        if (component.status !== Component.Loading)
             makeTemplatesSheetAhead()
+    }
+
+    // Goes with the sheets: a load that ends while the window closes finds no handler left.
+    Connections {
+        target: sheets.templatesSheetComponent
+        function onStatusChanged() { sheets.makeTemplatesSheetAhead() }
     }
 
     function makeTemplatesSheetAhead() {
