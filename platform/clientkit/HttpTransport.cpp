@@ -294,7 +294,7 @@ void WorkerExchange::readStatus() {
     if (m_eventStream && SseStream::isEventBody(m_status, headers.contentType)) {
         headers.framed = true;
         m_parser = std::make_unique<SseParser>([this](const SseEvent& event) {
-            FramedEvent framed{SseMessage{event.type.toByteArray(), event.data.toByteArray(), event.terminated}, {}};
+            FramedEvent framed{event.ownedCopy(), {}};
             if (m_decode)
                 framed.decoded = m_decode(framed.message);
             m_pending.events.events.push_back(std::move(framed));

@@ -17,6 +17,8 @@ struct SseEvent {
     QByteArrayView data;    // the data lines joined by LF
     QByteArrayView lastId;  // the last event id seen on the stream
     bool terminated = true; // false: the stream ended before the blank line that dispatches it
+
+    SseMessage ownedCopy() const { return SseMessage{type.toByteArray(), data.toByteArray(), terminated}; }
 };
 
 // Event-stream framing after the WHATWG rules, fed raw bytes as they arrive. Lines end at CRLF, LF or

@@ -19,9 +19,7 @@ ClientError eventTooLarge() {
 
 SseStream::SseStream(std::unique_ptr<HttpExchange> exchange, std::chrono::milliseconds idleTimeout)
     : m_exchange(std::move(exchange)), m_parser([this](const SseEvent& event) {
-          m_queue.push_back(FramedEvent{SseMessage{QByteArray(event.type.data(), event.type.size()),
-                                                   QByteArray(event.data.data(), event.data.size()), event.terminated},
-                                        {}});
+          m_queue.push_back(FramedEvent{event.ownedCopy(), {}});
       }) {
     connect(m_exchange.get(), &HttpExchange::headersReceived, this, &SseStream::onHeaders);
     connect(m_exchange.get(), &HttpExchange::bodyAvailable, this, &SseStream::onBody);

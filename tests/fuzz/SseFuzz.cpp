@@ -13,7 +13,7 @@ namespace {
 QList<SseMessage> events(QByteArrayView body, qsizetype readSize) {
     QList<SseMessage> out;
     SseParser parser([&](const SseEvent& event) {
-        out.append(SseMessage{event.type.toByteArray(), event.data.toByteArray(), event.terminated});
+        out.append(event.ownedCopy());
     });
     parser.setMaxEventSize(64 * 1024);
     for (qsizetype at = 0; at < body.size(); at += readSize) {
