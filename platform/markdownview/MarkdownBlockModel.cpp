@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -105,19 +106,23 @@ QList<ReadyRows>& preparing() {
     return texts;
 }
 
+std::deque<ReadyRows>::iterator lookUpReady(const QString& text, const MarkdownBlockBuilder::Style& style) {
+    std::deque<ReadyRows>& ready = readyRows();
+    return std::find_if(ready.begin(), ready.end(), [&](const ReadyRows& r) { return r.matches(text, style); });
+}
+
+// Also makes the rows found the most recently used.
 const QList<MarkdownBlock>* findReady(const QString& text, const MarkdownBlockBuilder::Style& style) {
     std::deque<ReadyRows>& ready = readyRows();
-    for (auto it = ready.begin(); it != ready.end(); ++it) {
-        if (!it->matches(text, style))
-            continue;
-        if (it != ready.begin()) {
-            ReadyRows found = std::move(*it);
-            ready.erase(it);
-            ready.push_front(std::move(found));
-        }
-        return &ready.front().rows;
+    const auto it = lookUpReady(text, style);
+    if (it == ready.end())
+        return nullptr;
+    if (it != ready.begin()) {
+        ReadyRows found = std::move(*it);
+        ready.erase(it);
+        ready.push_front(std::move(found));
     }
-    return nullptr;
+    return &ready.front().rows;
 }
 
 void keepReady(const QString& text, const MarkdownBlockBuilder::Style& style, QList<MarkdownBlock> rows) {
@@ -132,11 +137,7 @@ void keepReady(const QString& text, const MarkdownBlockBuilder::Style& style, QL
 } // namespace
 
 bool MarkdownBlockModel::isReady(const QString& text, const MarkdownBlockBuilder::Style& style) {
-    for (const ReadyRows& ready : readyRows()) {
-        if (ready.matches(text, style))
-            return true;
-    }
-    return false;
+    return lookUpReady(text, style) != readyRows().end();
 }
 
 void MarkdownBlockModel::prepare(const QString& text, const MarkdownBlockBuilder::Style& style) {
