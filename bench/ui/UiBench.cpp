@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -101,6 +102,11 @@ public:
                 kind.cpuNs += threadCpuNs() - cpuStart - m_renderCpuNs;
                 kind.renderCpuNs += m_renderCpuNs;
             }
+            else if (tallying) {
+                Tally& tally = between[receiverType->className() + QByteArray(" ") + typeName(eventType)];
+                ++tally.count;
+                tally.cpuNs += threadCpuNs() - cpuStart;
+            }
             renderMs.push_back(double(m_renderNs) / 1e6);
         }
         return result;
@@ -123,6 +129,7 @@ public:
 
     void startRecording() {
         idleFrames = busyFrames = {};
+        between.clear();
         work.clear();
         frameWork.clear();
         renderMs.clear();
@@ -154,6 +161,13 @@ public:
         qint64 cpuNs = 0, renderCpuNs = 0;
     };
     FrameKind idleFrames, busyFrames;
+    // With PENMORIA_BENCH_EVENTS set: the events handled between frames, by receiver and type.
+    struct Tally {
+        int count = 0;
+        qint64 cpuNs = 0;
+    };
+    const bool tallying = qEnvironmentVariableIsSet("PENMORIA_BENCH_EVENTS");
+    std::map<QByteArray, Tally> between;
     qint64 renderCpuNs = 0;
     // When the event being handled began (for a frame: its update request).
     qint64 eventStartNs = 0;
@@ -259,6 +273,7 @@ struct StreamFigures {
     double guiCpuMs = 0, renderCpuMs = 0, processCpuMs = 0, wallMs = 0, renderMs = 0;
     QByteArray slowest;
     TimedApplication::FrameKind idleFrames, busyFrames;
+    std::map<QByteArray, TimedApplication::Tally> between;
     double slowestAtMs = 0, endedMs = 0, slowestCpuMs = 0, slowestAtEndMs = 0;
 };
 
@@ -312,6 +327,7 @@ StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& 
 
     StreamFigures f;
     f.slowest = app.slowestWhat;
+    f.between = app.between;
     f.idleFrames = app.idleFrames;
     f.busyFrames = app.busyFrames;
     f.slowestCpuMs = app.slowestCpuMs;
@@ -356,6 +372,18 @@ void printStream(const char* label, const StreamFigures& f) {
     std::printf("%-34s frames with work in polish %d: GUI CPU %.0f ms + drawing %.0f ms; with none %d: %.0f ms + %.0f ms\n",
                 "", f.busyFrames.count, double(f.busyFrames.cpuNs) / 1e6, double(f.busyFrames.renderCpuNs) / 1e6,
                 f.idleFrames.count, double(f.idleFrames.cpuNs) / 1e6, double(f.idleFrames.renderCpuNs) / 1e6);
+    if (!f.between.empty()) {
+        // The GUI thread's CPU outside every event is the loop's own: waking, polling, dispatching.
+        qint64 inEvents = 0;
+        for (const auto& [what, tally] : f.between)
+            inEvents += tally.cpuNs;
+        std::printf("%-34s between frames: %.0f ms in events, %.0f ms in the loop itself\n", "", double(inEvents) / 1e6,
+                    f.guiCpuMs - double(inEvents + f.busyFrames.cpuNs + f.idleFrames.cpuNs) / 1e6);
+        std::vector<std::pair<QByteArray, TimedApplication::Tally>> sorted(f.between.begin(), f.between.end());
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.cpuNs > b.second.cpuNs; });
+        for (const auto& [what, tally] : sorted)
+            std::printf("%-34s   %8d x %-48s %7.1f ms\n", "", tally.count, what.constData(), double(tally.cpuNs) / 1e6);
+    }
     std::fflush(stdout);
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -216,10 +217,24 @@ void CulledColumn::cull() {
     m_shownFrom = shownFrom;
     m_shownTo = shownTo;
 
-    if (!m_lastArea.isNull() && area.top() != m_lastArea.top()) {
+    // Moves under a pixel are the view rounding its place, not the view moving.
+    if (!m_lastArea.isNull() && std::abs(area.top() - m_lastArea.top()) >= 1) {
         m_direction = area.top() > m_lastArea.top() ? 1 : -1;
+        const qreal end = m_ends.isEmpty() ? 0 : m_ends.last();
         if (m_direction < 0)
             m_growing = false;
+        if (m_direction < 0 || !m_growing || area.bottom() < end - area.height() / 2) {
+            m_jumpEnd = m_jumpGrowth = -1;
+        } else if (m_jumpEnd < 0 || end - m_jumpEnd > area.height() / 2) {
+            // The view jumped to the growing end: the end will likely move as far again before the
+            // view next jumps to it.
+            m_jumpGrowth = m_jumpEnd < 0 ? -1 : end - m_jumpEnd;
+            m_jumpEnd = end;
+            m_jumpBelow = area.bottom() - end;
+        } else {
+            // The small moves that settle a jump.
+            m_jumpBelow = area.bottom() - m_jumpEnd;
+        }
     }
     if (m_clip)
         AheadTurns::want(this);
@@ -243,14 +258,21 @@ void CulledColumn::cull() {
 QList<QRectF> CulledColumn::aheadAreas(const QRectF& kept) const {
     const qreal depth = kept.height() / 4;
     QList<QRectF> areas;
-    if (m_direction >= 0)
+    // A view that follows a growing end moves next to where the end will be (below).
+    const bool following = m_growing && m_jumpGrowth > 0;
+    if (m_direction >= 0 && !following)
         areas.append(QRectF(kept.left(), kept.bottom(), kept.width(), depth));
     if (m_direction <= 0)
         areas.append(QRectF(kept.left(), kept.top() - depth, kept.width(), depth));
     const qreal end = m_ends.isEmpty() ? 0 : m_ends.last();
     if (m_growing && end > kept.bottom()) {
-        const qreal top = std::max(kept.bottom(), end - 3 * depth);
-        areas.append(QRectF(kept.left(), top, kept.width(), end - top));
+        // Rows that the end will have left behind by the next jump are not drawn: they would be let
+        // go unshown. Should the jump come sooner, its frame draws what it keeps and was not drawn.
+        qreal top = std::max(kept.bottom(), end - 3 * depth);
+        if (following)
+            top = std::max(top, m_jumpEnd + m_jumpGrowth + m_jumpBelow - 3 * depth);
+        if (top < end)
+            areas.append(QRectF(kept.left(), top, kept.width(), end - top));
     }
     return areas;
 }

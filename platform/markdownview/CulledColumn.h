@@ -23,8 +23,10 @@
 // What the view will show next is drawn ahead between frames, in short turns, so that the frame
 // showing it only hands the pixels over: rows and strips within half a view beyond what is kept, in
 // the direction the view last moved, and, while the stack grows at its end (an answer streaming
-// in, which the chat jumps to), its finished rows within one and a half views of its end. Strips
-// drawn ahead that the view moves away from are let go, and a hidden column draws nothing ahead.
+// in, which the chat jumps to), its finished rows within one and a half views of its end. Once the
+// view has jumped to that end twice, only the rows it will keep at its next jump are drawn, taking
+// the end to grow as far again meanwhile. Strips drawn ahead that the view moves away from are let
+// go, and a hidden column draws nothing ahead.
 class CulledColumn : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -74,5 +76,8 @@ private:
     qsizetype m_movedFrom = 0;              // children from here on were placed since then
     int m_direction = 0;                    // where the view last moved: 1 down, -1 up
     bool m_growing = false;                 // the stack grew at its end since the view last moved up
+    qreal m_jumpEnd = -1;                   // where the stack ended when the view last moved to its end
+    qreal m_jumpGrowth = -1;                // how far the end had moved since the time before
+    qreal m_jumpBelow = 0;                  // how far below that end the view's bottom settled
     QList<QPointer<QQuickItem>> m_ready;    // children holding strips drawn ahead
 };

@@ -398,6 +398,8 @@ void MarkdownBlockItem::repaint() {
 }
 
 void MarkdownBlockItem::dropReady() {
+    for (const ReadyStrip& strip : m_ready)
+        m_unshownRows += strip.drawn;
     m_ready.clear();
 }
 
@@ -426,8 +428,10 @@ bool MarkdownBlockItem::drawAhead(const QRectF& area, const QDeadlineTimer& dead
         const int height = std::min(kStripPixels, device.height() - stripTop);
         auto ready = std::find_if(m_ready.begin(), m_ready.end(), [i](const ReadyStrip& strip) { return strip.index == i; });
         if (ready != m_ready.end() && (ready->height != height || ready->pixels.width() != device.width()
-                                       || ready->pixels.devicePixelRatio() != ratio))
+                                       || ready->pixels.devicePixelRatio() != ratio)) {
+            m_unshownRows += ready->drawn;
             ready = m_ready.erase(ready);
+        }
         if (ready == m_ready.end()) {
             m_ready.push_back({i, height, 0, QImage()});
             ready = m_ready.end() - 1;
@@ -451,9 +455,12 @@ void MarkdownBlockItem::keepReadyWithin(const QList<QRectF>& areas) {
     std::erase_if(m_ready, [&](const ReadyStrip& strip) {
         const qreal top = strip.index * kStripPixels / ratio;
         const qreal bottom = top + strip.height / ratio;
-        return std::none_of(areas.cbegin(), areas.cend(), [&](const QRectF& area) {
+        const bool away = std::none_of(areas.cbegin(), areas.cend(), [&](const QRectF& area) {
             return !area.isEmpty() && area.top() < bottom && area.bottom() > top;
         });
+        if (away)
+            m_unshownRows += strip.drawn;
+        return away;
     });
 }
 
@@ -571,6 +578,8 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
             const int drawn = ready->drawn;
             const bool fits = ready->height == height && image.width() == device.width() && image.devicePixelRatio() == ratio;
             m_ready.erase(ready);
+            if (!fits)
+                m_unshownRows += drawn;
             if (fits) {
                 if (drawn < height) {
                     image = drawPixels(std::move(image), top, height, drawn, height, ratio, device.width());

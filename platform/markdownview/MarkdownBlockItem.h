@@ -60,9 +60,11 @@ class MarkdownBlockItem : public QQuickItem {
     Q_PROPERTY(int heldStripCount READ heldStripCount)
     Q_PROPERTY(qint64 heldStripBytes READ heldStripBytes)
     Q_PROPERTY(qint64 drawnRows READ drawnRows)
-    // Strips drawn ahead of being shown (see drawAhead()), and their pixels' bytes.
+    // Strips drawn ahead of being shown (see drawAhead()), and their pixels' bytes; device pixel
+    // rows drawn ahead and let go before they were shown (read by tests).
     Q_PROPERTY(int readyStripCount READ readyStripCount)
     Q_PROPERTY(qint64 readyStripBytes READ readyStripBytes)
+    Q_PROPERTY(qint64 unshownRows READ unshownRows)
     // How many of its new texts were taken by typing the text they add at its end (read by tests).
     Q_PROPERTY(int textAppends READ textAppends)
 public:
@@ -104,6 +106,7 @@ public:
     qint64 drawnRows() const { return m_drawnRows; }
     int readyStripCount() const { return int(m_ready.size()); }
     qint64 readyStripBytes() const;
+    qint64 unshownRows() const { return m_unshownRows; }
 
     // Draws the strips meeting `area` (row coordinates) that the scene does not hold yet, ahead of
     // their being shown, in bands, until `deadline`; the frame that shows them then only hands
@@ -189,5 +192,6 @@ private:
         QImage pixels;
     };
     std::vector<ReadyStrip> m_ready;
+    qint64 m_unshownRows = 0;
     QPointer<QQuickItem> m_selectable;
 };

@@ -589,6 +589,50 @@ TestCase {
         }
     }
 
+    // An answer streaming in faster than the view follows it (the chat jumps to its end once a
+    // second): once the view has jumped twice, the rows drawn ahead are those the next jump keeps,
+    // none drawn for nothing, and the frame of each jump draws none of the finished rows.
+    function test_rowsDrawnAheadOfAStreamAreThoseTheNextJumpShows() {
+        const scrolled = createTemporaryObject(scrolledComponent, testCase, {})
+        const view = scrolled.view
+        const h = scrolled.height
+        view.streaming = true
+        let count = 0
+        function grow() {
+            for (let i = 0; i < 12; ++i) {
+                view.text = paragraphs(++count)
+                tryVerify(() => view.count === count)
+            }
+            // The turns of drawing ahead run between frames.
+            wait(200)
+        }
+        function jump() {
+            scrolled.contentY = scrolled.contentHeight - h
+            waitForRendering(scrolled)
+        }
+        function sum(rows, what) {
+            return rows.reduce((total, row) => total + row[what], 0)
+        }
+        grow()
+        jump()
+        grow()
+        jump()
+        let rows = blocks(view)
+        verify(rows[rows.length - 1].y - rows[rows.length - 13].y > 2 * h, "the stream outpaces the view")
+        const unshownBefore = sum(rows, "unshownRows")
+        for (let j = 0; j < 4; ++j) {
+            grow()
+            rows = blocks(view)
+            const finished = rows.slice(0, rows.length - 1)
+            verify(sum(finished, "readyStripCount") > 0, "jump " + j + ": rows drawn ahead")
+            const drawnBefore = sum(finished, "drawnRows")
+            jump()
+            compare(sum(finished, "drawnRows"), drawnBefore, "jump " + j + ": finished rows drawn in its frame")
+            compare(sum(finished, "readyStripCount"), 0, "jump " + j + ": rows drawn ahead and not shown")
+        }
+        compare(sum(blocks(view), "unshownRows"), unshownBefore, "rows drawn ahead and let go unshown")
+    }
+
     // A view that scrolls draws ahead half a view beyond what it keeps in the direction it moved,
     // lets go of what it drew ahead once it moves away, and a hidden view draws nothing ahead.
     function test_scrollingDrawsAheadWhereTheViewGoesAndLetsGoOfTheRest() {
