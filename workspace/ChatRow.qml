@@ -19,6 +19,16 @@ BubbleView {
     sourceRow: index
     streaming: list !== null && bubble.isResponse && list.vm.isLoading && index === list.bubbleCount - 1
 
+    // Blocks rebuilt ahead of their frame: the list places the row now too, so that the frame
+    // itself changes nothing (a change in a frame's polish costs one more frame after it).
+    Connections {
+        target: bubble.markdown
+        function onLaidOutAhead() {
+            if (bubble.list)
+                bubble.list.forceLayout()
+        }
+    }
+
     // A row scrolled out of sight is kept for another: nothing of this one may stay open.
     ListView.onPooled: bubble.closePopups()
     // The list places the row by the height it has when made or reused: a height still waiting

@@ -93,10 +93,11 @@ public:
             }
             if (m_framed) {
                 frameWork.push_back(ms);
-                // A frame whose polish had nothing to do (a few tens of microseconds of event
-                // delivery): Qt's software loop draws one after each frame in which items changed
-                // during polish; a rebuild's polish takes hundreds.
-                const bool idle = m_syncStart && m_syncStart - start < 200'000;
+                // A frame with nothing to polish or sync (a few tens of microseconds of event
+                // delivery each): Qt's software loop draws one after each frame in which items
+                // changed during polish; a rebuild's polish takes hundreds, its sync (the changed
+                // rows' nodes) at least a hundred.
+                const bool idle = m_syncStart && m_syncStart - start < 200'000 && m_syncEnd - m_syncStart < 100'000;
                 FrameKind& kind = idle ? idleFrames : busyFrames;
                 ++kind.count;
                 kind.cpuNs += threadCpuNs() - cpuStart - m_renderCpuNs;
@@ -369,7 +370,7 @@ void printStream(const char* label, const StreamFigures& f) {
     std::printf("%-34s slowest update (%.1f ms CPU): %s, at %.0f ms (the answer ended at %.0f ms; slowest update "
                 "after its end %.2f ms)\n", "", f.slowestCpuMs, f.slowest.constData(), f.slowestAtMs, f.endedMs,
                 f.slowestAtEndMs);
-    std::printf("%-34s frames with work in polish %d: GUI CPU %.0f ms + drawing %.0f ms; with none %d: %.0f ms + %.0f ms\n",
+    std::printf("%-34s frames with work in polish or sync %d: GUI CPU %.0f ms + drawing %.0f ms; with none %d: %.0f ms + %.0f ms\n",
                 "", f.busyFrames.count, double(f.busyFrames.cpuNs) / 1e6, double(f.busyFrames.renderCpuNs) / 1e6,
                 f.idleFrames.count, double(f.idleFrames.cpuNs) / 1e6, double(f.idleFrames.renderCpuNs) / 1e6);
     if (!f.between.empty()) {

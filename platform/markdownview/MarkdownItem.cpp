@@ -1,5 +1,7 @@
 #include "MarkdownItem.h"
 
+#include "CulledColumn.h"
+
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -17,12 +19,7 @@ MarkdownItem::MarkdownItem(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, false);
     m_nextRefresh.setSingleShot(true);
     m_nextRefresh.setTimerType(Qt::PreciseTimer);
-    connect(&m_nextRefresh, &QTimer::timeout, this, [this] {
-        if (m_dirty) {
-            m_frameRequested.start();
-            polish();
-        }
-    });
+    connect(&m_nextRefresh, &QTimer::timeout, this, &MarkdownItem::rebuildAhead);
 }
 
 QString MarkdownItem::text() const {
@@ -153,23 +150,70 @@ qreal MarkdownItem::refreshPeriodMs() const {
     return rate >= 1 ? 1000 / rate : 1000.0 / 60;
 }
 
-// Rebuilds are aimed at frames one refresh apart, counted from the start of the frame that rebuilt
-// last. A frame comes some time after it is asked for (a few milliseconds on a window without
-// vertical sync, up to a refresh with it), so the frame is asked for that much earlier: the delay
-// is measured on each rebuild.
+// Rebuilds are aimed at frames one refresh apart, counted from the start of the frame that showed
+// the last one. A frame comes some time after it is asked for (a few milliseconds on a window
+// without vertical sync, up to a refresh with it), so the rebuild, which asks for it, is done that
+// much earlier: the delay is measured on each rebuild.
 void MarkdownItem::schedule() {
     m_dirty = true;
     if (!isComponentComplete() || m_nextRefresh.isActive() || m_frameRequested.isValid())
         return;
     const qreal period = refreshPeriodMs();
-    const qreal since = m_sinceRebuild.isValid() ? qreal(m_sinceRebuild.nsecsElapsed()) / 1e6 : period;
+    const qreal since = m_sinceShown.isValid() ? qreal(m_sinceShown.nsecsElapsed()) / 1e6 : period;
     const qreal wait = period - m_frameDelayMs - since;
-    if (wait < 1) {
-        m_frameRequested.start();
+    m_nextRefresh.start(std::max(0, int(wait)));
+}
+
+// The rows are rebuilt and placed between frames, not in the polish of the frame that shows them:
+// any change made in a frame's polish has Qt's render loops draw one more frame after it.
+void MarkdownItem::rebuildAhead() {
+    if (!m_dirty)
+        return;
+    QQuickWindow* shownIn = window();
+    if (!shownIn || !shownIn->isExposed()) {
+        // Nothing is drawn meanwhile: rebuilt in the frame that shows it.
         polish();
-    } else {
-        m_nextRefresh.start(int(wait));
+        return;
     }
+    // The frame is asked for first, so that it comes when aimed at however long the rebuild takes;
+    // what the rebuild changes meanwhile asks for no other. Even a rebuild that changes nothing
+    // drawn gets its frame, which starts the next wait.
+    disconnect(m_frameWatch);
+    m_frameWatch = connect(shownIn, &QQuickWindow::afterAnimating, this, &MarkdownItem::frameShown);
+    m_frameRequested.start();
+    shownIn->update();
+    rebuild();
+    for (QQuickItem* child : childItems()) {
+        if (auto* column = qobject_cast<CulledColumn*>(child))
+            column->ensurePolished();
+    }
+    Q_EMIT laidOutAhead();
+}
+
+void MarkdownItem::frameShown() {
+    // A frame asked for by something else may come sooner; the average stays near the window's
+    // own delay.
+    const qreal delay = std::min(qreal(m_frameRequested.nsecsElapsed()) / 1e6, refreshPeriodMs() / 2);
+    m_frameDelayMs += (delay - m_frameDelayMs) / 4;
+    m_sinceShown.start();
+    forgetFrame();
+    if (m_dirty)
+        schedule();
+}
+
+void MarkdownItem::forgetFrame() {
+    disconnect(m_frameWatch);
+    m_frameRequested.invalidate();
+}
+
+void MarkdownItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    // A frame awaited from another window never comes.
+    if (change == ItemSceneChange && m_frameRequested.isValid()) {
+        forgetFrame();
+        if (m_dirty)
+            schedule();
+    }
+    QQuickItem::itemChange(change, value);
 }
 
 void MarkdownItem::componentComplete() {
@@ -178,18 +222,16 @@ void MarkdownItem::componentComplete() {
     updatePolish();
 }
 
+// Polish builds what is not built yet: the first text of an item not yet shown, and blocks asked for
+// at once (`ensurePolished`).
 void MarkdownItem::updatePolish() {
-    if (m_frameRequested.isValid()) {
-        // A frame asked for by something else may come sooner; the average stays near the
-        // window's own delay.
-        const qreal delay = std::min(qreal(m_frameRequested.nsecsElapsed()) / 1e6, refreshPeriodMs() / 2);
-        m_frameDelayMs += (delay - m_frameDelayMs) / 4;
-        m_frameRequested.invalidate();
-    }
-    if (!m_dirty)
-        return;
+    if (m_dirty)
+        rebuild();
+}
+
+void MarkdownItem::rebuild() {
     m_dirty = false;
-    m_sinceRebuild.start();
+    m_sinceShown.start();
     m_blocks.setStyle(style());
     m_blocks.setStreaming(m_streaming);
     m_blocks.setMarkdown(text());

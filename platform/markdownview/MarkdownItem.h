@@ -13,9 +13,12 @@
 #include <QtQml/qqmlregistration.h>
 
 // The Markdown of one message as an item: its blocks are drawn by MarkdownView.qml. However often
-// the text changes, the blocks are rebuilt at most once per frame, in the polish step before the
-// frame is drawn, and once per refresh of the screen at most, in frames a refresh apart: a render
-// loop without vertical sync may draw far more often than the screen shows.
+// the text changes, the blocks are rebuilt once per refresh of the screen at most, aimed at frames a
+// refresh apart: a render loop without vertical sync may draw far more often than the screen shows.
+//
+// A shown item rebuilds its blocks and places them before it asks for the frame that shows them,
+// not in that frame's polish: Qt's render loops draw one more frame after any frame whose polish
+// changed items, which for an answer streaming in is one frame with nothing to show per rebuild.
 class MarkdownItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -131,13 +134,21 @@ Q_SIGNALS:
     void selectionColorChanged();
     void selectableTextChanged();
     void rebuilt();
+    // The blocks were rebuilt and placed ahead of the frame that will show them: whatever places
+    // this item (a list) lays out now too, so that the frame finds nothing left to change.
+    void laidOutAhead();
 
 protected:
     void updatePolish() override;
     void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void schedule();
+    void rebuild();
+    void rebuildAhead();
+    void frameShown();
+    void forgetFrame();
     qreal refreshPeriodMs() const;
     bool hasSource() const;
     QString sourceText(int row) const;
@@ -186,8 +197,9 @@ private:
     QColor m_selectionColor{QColor::fromRgbF(0.04f, 0.52f, 1.0f, 0.35f)};
     bool m_dirty = true;
     int m_rebuildCount = 0;
-    QElapsedTimer m_sinceRebuild;
-    QElapsedTimer m_frameRequested; // valid from asking for a frame to its polish
-    qreal m_frameDelayMs = 5;       // from asking for a frame to its polish, on average
+    QElapsedTimer m_sinceShown;     // since the frame that showed the last rebuild began
+    QElapsedTimer m_frameRequested; // valid from asking for a frame to its start
+    qreal m_frameDelayMs = 5;       // from asking for a frame to its start, on average
+    QMetaObject::Connection m_frameWatch;
     QTimer m_nextRefresh;
 };

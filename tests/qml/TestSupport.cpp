@@ -16,9 +16,11 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QJSEngine>
 
 namespace {
@@ -186,6 +188,22 @@ int TestSupport::selectionHaptics() const {
 
 void TestSupport::resetHaptics() {
     Haptics::shared().resetCounts();
+}
+
+bool TestSupport::runLoopWhile(QObject* object, const QString& property, int timeoutMs) {
+    const QByteArray name = property.toUtf8();
+    const auto holds = [&] { return object && object->property(name.constData()).toBool(); };
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!holds())
+            loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (holds())
+        loop.exec();
+    return !holds();
 }
 
 QString TestSupport::clipboardText() const {

@@ -61,6 +61,11 @@ public:
     Q_INVOKABLE void clearConsole() { m_console.clear(); }
     Q_INVOKABLE int selectionHaptics() const;
     Q_INVOKABLE void resetHaptics();
+    // Runs the event loop as the application does (blocking until the next event) while the boolean
+    // `property` of `object` holds, for `timeoutMs` at most; whether it stopped holding. QTest's waits
+    // sleep between turns of the loop, which gathers timers and frames that the application would
+    // handle apart.
+    Q_INVOKABLE bool runLoopWhile(QObject* object, const QString& property, int timeoutMs);
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE void setClipboardText(const QString& text);
     Q_INVOKABLE void setSetting(const QString& key, const QVariant& value);

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Penmoria.Workspace
 import Penmoria.TestSupport
@@ -39,6 +40,60 @@ WorkspaceTestCase {
         verify(!findChild(bubble(1), "bubbleProgress").visible)
         waitForAnswer()
         verify(!view.chatList.answerProgressRow.visible)
+    }
+
+    // A frame drawn while an answer streams in shows something new: a rebuild of its blocks, the
+    // progress row's turn, the scroll bar fading, or the chat's scroll to the answer's end (which Qt
+    // follows with a frame or two of its own). Items changed in a frame's own polish would have
+    // every rebuild's frame followed by one with nothing to draw; a stray few come from elsewhere
+    // (a frame asked for by another item of the window).
+    function test_aStreamingAnswerDrawsNoFrameWithNothingNew() {
+        const words = []
+        for (let i = 0; i < 150; ++i)
+            words.push(i % 15 === 14 ? "end.\n\n- item\n\n" : "word")
+        TestSupport.setDefaultAnswer(words.join(" "), 4)
+        send("Write a long list.")
+        tryVerify(() => view.model.chatBubbles.count === 2 && view.chatProvider.response !== "", 5000)
+        const list = view.chatList
+        const markdown = bubble(1).markdown
+        const spinner = list.answerProgressRow.children[0]
+        const window = view.Window.window
+        const scrollBar = list.ScrollBar.vertical.contentItem
+        let news = true
+        let nearScroll = 0
+        let frames = 0
+        let rebuilds = 0
+        const empty = []
+        const noteNews = () => { news = true }
+        const noteRebuild = () => {
+            news = true
+            ++rebuilds
+        }
+        const noteScroll = () => { nearScroll = 3 }
+        const noteFrame = () => {
+            if (!view.model.isLoading)
+                return
+            ++frames
+            if (list.scrolling)
+                nearScroll = 3
+            if (!news && nearScroll === 0)
+                empty.push(frames)
+            news = false
+            nearScroll = Math.max(0, nearScroll - 1)
+        }
+        markdown.rebuilt.connect(noteRebuild)
+        spinner.phaseChanged.connect(noteNews)
+        scrollBar.opacityChanged.connect(noteNews)
+        list.scrollPendingChanged.connect(noteScroll)
+        window.frameSwapped.connect(noteFrame)
+        verify(TestSupport.runLoopWhile(view.model, "isLoading", 10000))
+        window.frameSwapped.disconnect(noteFrame)
+        list.scrollPendingChanged.disconnect(noteScroll)
+        scrollBar.opacityChanged.disconnect(noteNews)
+        spinner.phaseChanged.disconnect(noteNews)
+        markdown.rebuilt.disconnect(noteRebuild)
+        verify(rebuilds >= 20, "rebuilds " + rebuilds)
+        verify(empty.length < rebuilds / 4, "frames with nothing new " + empty + " of " + frames + ", rebuilds " + rebuilds)
     }
 
     function test_userBubbleHasNoOptionsOrRetry() {

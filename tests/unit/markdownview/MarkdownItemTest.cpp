@@ -120,4 +120,40 @@ TEST(MarkdownItem, ARowsTextIsNotHeldSoItsOwnerAppendsInPlace) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.item.blocks()->blocks().value(0).text == row.text.trimmed(); }, 5000));
 }
 
+// A text is rebuilt ahead of its frame, which is then asked for: when that frame never comes (the
+// window hidden, or the item moved to another window first), the text changed meanwhile is still
+// shown once a window draws the item again.
+TEST(MarkdownItem, TextChangedWhileItsFrameIsLostIsShownWhenTheItemIsDrawnAgain) {
+    enum class Loss { WindowHidden, MovedToAnotherWindow };
+    for (const Loss loss : {Loss::WindowHidden, Loss::MovedToAnotherWindow}) {
+        SCOPED_TRACE(loss == Loss::WindowHidden ? "window hidden" : "moved to another window");
+        Shown shown;
+        ASSERT_TRUE(shown.exposed());
+        QQuickWindow other;
+        other.resize(400, 300);
+        // As soon as the text is rebuilt ahead, before the frame asked for is drawn.
+        bool lost = false;
+        QObject::connect(&shown.item, &MarkdownItem::rebuilt, &shown.item, [&] {
+            if (std::exchange(lost, true))
+                return;
+            EXPECT_TRUE(shown.frames.isEmpty());
+            shown.window.hide();
+            if (loss == Loss::MovedToAnotherWindow)
+                shown.item.setParentItem(other.contentItem());
+        });
+        shown.item.setText(QStringLiteral("first"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lost; }, 5000));
+        shown.item.setText(QStringLiteral("second"));
+        QTest::qWait(100);
+        if (loss == Loss::WindowHidden)
+            shown.window.show();
+        else
+            other.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.item.blocks()->blocks().value(0).text == QStringLiteral("second"); },
+                                    5000));
+        // Back in its own window before that goes.
+        shown.item.setParentItem(shown.window.contentItem());
+    }
+}
+
 } // namespace
