@@ -20,10 +20,12 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlComponent>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -618,6 +620,70 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     std::fflush(stdout);
 }
 
+// Each frame's steps, timed on the GUI thread: its polish, sync and drawing.
+void connectFrameMarks(TimedApplication& app, QQuickWindow* window) {
+    QObject::connect(window, &QQuickWindow::afterAnimating, &app, [&app] {
+        g_frame.begin = app.eventStartNs;
+        g_frame.polished = nowNs();
+    }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, &app, [&app] { app.syncStarted(); },
+                     Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::afterSynchronizing, &app, [&app] { app.syncEnded(); },
+                     Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::beforeRendering, &app, [&app] {
+        app.renderStarted();
+        g_frame.render = nowNs();
+    }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app] {
+        app.renderEnded();
+        g_swaps.push_back(nowNs());
+        g_frame.swap = g_swaps.back();
+        g_frames.push_back(g_frame);
+    }, Qt::DirectConnection);
+}
+
+// What a frame costs the GUI thread in Qt itself, with nothing of ours to rebuild: one tiny item of
+// the window changed once a refresh, as often as the 40 KB answer's rebuilds come (727 of them).
+void frameFloor(TimedApplication& app, QQuickWindow* window, QQmlEngine& engine, int refreshes, const char* label) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nRectangle { width: 2; height: 2; color: \"gray\" }", QUrl());
+    auto* dot = qobject_cast<QQuickItem*>(component.create());
+    if (!dot)
+        return;
+    dot->setParentItem(window->contentItem());
+    runLoop(300);
+    g_swaps.clear();
+    const qint64 cpu0 = threadCpuNs();
+    const qint64 process0 = processCpuNs();
+    const qint64 wall0 = nowNs();
+    app.startRecording();
+    int changes = 0;
+    QEventLoop loop;
+    QTimer refresh;
+    refresh.setTimerType(Qt::PreciseTimer);
+    const qreal rate = window->screen() && window->screen()->refreshRate() >= 1 ? window->screen()->refreshRate() : 60;
+    refresh.setInterval(qRound(1000 / rate));
+    QObject::connect(&refresh, &QTimer::timeout, &loop, [&] {
+        dot->setProperty("color", ++changes % 2 ? QColor(Qt::darkGray) : QColor(Qt::gray));
+        if (changes == refreshes) {
+            refresh.stop();
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        }
+    });
+    refresh.start();
+    loop.exec();
+    app.recording = false;
+    const double guiCpuMs = double(threadCpuNs() - cpu0 - app.renderCpuNs) / 1e6;
+    const int frames = int(g_swaps.size());
+    std::printf("%-34s %d changes, %d frames (with work in polish or sync %d, none %d) in %.0f ms | GUI CPU without "
+                "drawing %.0f ms (%.1f us/frame), drawing (software) %.0f ms (%.1f us/frame), process CPU %.0f ms\n",
+                label, changes, frames, app.busyFrames.count, app.idleFrames.count, double(nowNs() - wall0) / 1e6,
+                guiCpuMs, frames ? 1000.0 * guiCpuMs / frames : 0.0, double(app.renderCpuNs) / 1e6,
+                frames ? 1000.0 * double(app.renderCpuNs) / 1e6 / frames : 0.0, double(processCpuNs() - process0) / 1e6);
+    std::fflush(stdout);
+    delete dot;
+}
+
 // The floor of a streamed answer on the GUI thread, with no window and no QML: the client kit's
 // per-chunk delivery, SSE, JSON, the coroutine, the answer's text and the chat model's signals.
 int streamOnly(TimedApplication& app, ServerThread& server, int pieces, int chars) {
@@ -683,7 +749,19 @@ int main(int argc, char* argv[]) {
     if (argc > 1 && qstrcmp(argv[1], "--stream-only") == 0)
         return streamOnly(app, server, argc > 3 ? std::atoi(argv[3]) : 10000, argc > 3 ? std::atoi(argv[2]) : 40000);
 
+    const int floorRefreshes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 727;
     QQmlApplicationEngine engine;
+    if (argc > 1 && qstrcmp(argv[1], "--frame-floor-bare") == 0) {
+        // bare_window's scene, in this process so that its frames are timed the same way.
+        engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { visible: true; width: 1000; "
+                        "height: 820; Label { anchors.centerIn: parent; text: \"Hello\" } }");
+        auto* bare = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        if (!bare || !QTest::qWaitForWindowExposed(bare))
+            return 1;
+        connectFrameMarks(app, bare);
+        frameFloor(app, bare, engine, floorRefreshes, "frame floor, bare window");
+        return 0;
+    }
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml")));
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
@@ -693,30 +771,24 @@ int main(int argc, char* argv[]) {
     auto* view = window->findChild<QQuickItem*>(QStringLiteral("penmoriaView"));
     if (!view || !QTest::qWaitForWindowExposed(window))
         return 1;
-    QObject::connect(window, &QQuickWindow::afterAnimating, &app, [&app] {
-        g_frame.begin = app.eventStartNs;
-        g_frame.polished = nowNs();
-    }, Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::beforeSynchronizing, &app, [&app] { app.syncStarted(); },
-                     Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::afterSynchronizing, &app, [&app] { app.syncEnded(); },
-                     Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::beforeRendering, &app, [&app] {
-        app.renderStarted();
-        g_frame.render = nowNs();
-    }, Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app] {
-        app.renderEnded();
-        g_swaps.push_back(nowNs());
-        g_frame.swap = g_swaps.back();
-        g_frames.push_back(g_frame);
-    }, Qt::DirectConnection);
+    connectFrameMarks(app, window);
     std::printf("scene graph: %s\n", window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
                                          ? "software" : "hardware API (offscreen)");
     Screen screen(window, view);
 
     if (chatBubbles > 0) {
         runChat(app, screen, server, chatBubbles, chatAnswerChars);
+        return 0;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--frame-floor") == 0) {
+        // The finished 40 KB answer in sight, as at the end of its stream.
+        auto* vm = qobject_cast<PenmoriaVM*>(screen.eval(QStringLiteral("model")).value<QObject*>());
+        vm->appendBubble(QStringLiteral("Plan my week."), false);
+        vm->appendBubble(makeAnswer(40000), true);
+        runLoop(300);
+        screen.eval(QStringLiteral("chatList.positionViewAtEnd()"));
+        runLoop(1700);
+        frameFloor(app, window, engine, floorRefreshes, "frame floor, the 40 KB answer shown");
         return 0;
     }
     const bool answersOnly = argc > 1 && qstrcmp(argv[1], "--answers") == 0;
