@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QMutex>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -16,6 +17,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +41,77 @@ constexpr qreal kNoDamage = std::numeric_limits<qreal>::infinity();
 // Strips drawn ahead are drawn this many device rows at a time, so that a turn of drawing ahead
 // stays short even where a strip of a long table takes tens of milliseconds.
 constexpr int kAheadBand = 128;
+
+// Strip images let go of (rows culled or scrolled away, strips drawn ahead and dropped) are kept
+// a short while for the next strips drawn: a new image's pages are first faulted in and zeroed by
+// the system, then cleared again by the drawing. At most kPoolBytes are kept, and all are let go
+// of a few seconds after the first one comes back.
+class StripImagePool {
+public:
+    // An image of `width` device pixels and at least `rows` rows, not much more (its pixels are old).
+    QImage take(int width, int rows, qreal ratio) {
+        {
+            const QMutexLocker lock(&m_mutex);
+            const int most = rows + std::max(64, rows / 2);
+            auto best = m_images.end();
+            for (auto it = m_images.begin(); it != m_images.end(); ++it) {
+                if (it->width() == width && it->height() >= rows && it->height() <= most
+                    && (best == m_images.end() || it->height() < best->height()))
+                    best = it;
+            }
+            if (best != m_images.end()) {
+                QImage image = std::move(*best);
+                m_images.erase(best);
+                m_bytes -= image.sizeInBytes();
+                image.setDevicePixelRatio(ratio);
+                return image;
+            }
+        }
+        QImage image(width, rows, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }
+
+    // Keeps `image` if nothing else holds its pixels (a texture showing it would).
+    void giveBack(QImage&& image) {
+        if (image.isNull() || !image.isDetached() || image.sizeInBytes() > kPoolBytes)
+            return;
+        const QMutexLocker lock(&m_mutex);
+        m_bytes += image.sizeInBytes();
+        m_images.push_back(std::move(image));
+        while (m_bytes > kPoolBytes) {
+            m_bytes -= m_images.front().sizeInBytes();
+            m_images.erase(m_images.begin());
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!m_releaseScheduled && app && QThread::currentThread() == app->thread()) {
+            m_releaseScheduled = true;
+            QTimer::singleShot(kKeptMs, app, [this] { release(); });
+        }
+    }
+
+private:
+    static constexpr qint64 kPoolBytes = 8 * 1024 * 1024;
+    static constexpr int kKeptMs = 3000;
+
+    void release() {
+        std::vector<QImage> images;
+        const QMutexLocker lock(&m_mutex);
+        images.swap(m_images);
+        m_bytes = 0;
+        m_releaseScheduled = false;
+    }
+
+    QMutex m_mutex;
+    std::vector<QImage> m_images; // oldest first
+    qint64 m_bytes = 0;
+    bool m_releaseScheduled = false;
+};
+
+StripImagePool& stripImages() {
+    static StripImagePool pool;
+    return pool;
+}
 
 QColor halfAlpha(QColor color) {
     color.setAlphaF(color.alphaF() * 0.5f);
@@ -144,14 +218,16 @@ public:
     struct Strip {
         QSGImageNode* node = nullptr; // a child of this node
         int height = 0;               // device rows drawn
-        QImage pixels;                // kept for a row that changes, to draw only what changed
+        QImage pixels;                // shared with the node's texture: drawn into again in place
         qint64 bytes = 0;
     };
+    ~MarkdownStripsNode() override { dropFrom(0); }
     void drop(Strip& strip) {
         if (strip.node) {
             removeChildNode(strip.node);
             delete strip.node;
         }
+        stripImages().giveBack(std::move(strip.pixels));
         strip = {};
     }
     void dropFrom(std::size_t index) {
@@ -318,6 +394,11 @@ void MarkdownBlockItem::relayout(int changes) {
     const std::optional<QString> appended = textOnly && lastBlock.length() > 1
                                                 ? richTextAppendedAtEnd(m_documentHtml, m_row.text)
                                                 : std::nullopt;
+    // Else an inline row whose end changed (a span opened or closed): its start is kept, and the
+    // rest typed anew in the formats the HTML gives it.
+    const std::optional<RichTextTail> tail = textOnly && !appended && m_document.blockCount() == 1
+                                                 ? richTextTailReplaced(m_documentHtml, m_row.text)
+                                                 : std::nullopt;
     const int firstShaped = appended ? lastBlock.blockNumber() : 0;
     const QList<BlockShape> before = textOnly ? shapeOf(m_document, m_document.findBlockByNumber(firstShaped))
                                               : QList<BlockShape>();
@@ -332,7 +413,7 @@ void MarkdownBlockItem::relayout(int changes) {
     const qreal textWidth = std::max<qreal>(0, width() - indent - 2 * padX);
     // Each of the font, the width and the text lays the document out again when set: a new text
     // goes in last, over an emptied document, so it is laid out once.
-    const bool newText = (pending & TextChange) && !appended;
+    const bool newText = (pending & TextChange) && !appended && !tail;
     if (newText && ((pending & FontChange) || m_document.textWidth() != textWidth) && !m_document.isEmpty())
         m_document.clear();
     if (pending & FontChange) {
@@ -356,7 +437,10 @@ void MarkdownBlockItem::relayout(int changes) {
             end.endEditBlock();
             m_documentHtml = m_row.text;
             ++m_textAppends;
-        } else if (newText) {
+        } else if (tail && replaceTail(m_document, *tail)) {
+            m_documentHtml = m_row.text;
+            ++m_textAppends;
+        } else if (pending & TextChange) {
             m_document.setHtml(m_row.text);
             m_documentHtml = m_row.text;
         }
@@ -376,6 +460,14 @@ void MarkdownBlockItem::relayout(int changes) {
     if (m_selectable)
         m_selectable->setPosition(m_textRect.topLeft());
     Q_EMIT laidOut();
+    // Its words change only with its text (a screen reader is told of each change).
+    if (pending & TextChange) {
+        QString words = m_document.toPlainText();
+        if (words != m_plainText) {
+            m_plainText = std::move(words);
+            Q_EMIT plainTextChanged();
+        }
+    }
     if (!textOnly || m_document.isEmpty()) {
         repaint();
         return;
@@ -398,8 +490,10 @@ void MarkdownBlockItem::repaint() {
 }
 
 void MarkdownBlockItem::dropReady() {
-    for (const ReadyStrip& strip : m_ready)
+    for (ReadyStrip& strip : m_ready) {
         m_unshownRows += strip.drawn;
+        stripImages().giveBack(std::move(strip.pixels));
+    }
     m_ready.clear();
 }
 
@@ -430,6 +524,7 @@ bool MarkdownBlockItem::drawAhead(const QRectF& area, const QDeadlineTimer& dead
         if (ready != m_ready.end() && (ready->height != height || ready->pixels.width() != device.width()
                                        || ready->pixels.devicePixelRatio() != ratio)) {
             m_unshownRows += ready->drawn;
+            stripImages().giveBack(std::move(ready->pixels));
             ready = m_ready.erase(ready);
         }
         if (ready == m_ready.end()) {
@@ -452,14 +547,16 @@ void MarkdownBlockItem::keepReadyWithin(const QList<QRectF>& areas) {
     if (m_ready.empty())
         return;
     const qreal ratio = m_ready.front().pixels.devicePixelRatio();
-    std::erase_if(m_ready, [&](const ReadyStrip& strip) {
+    std::erase_if(m_ready, [&](ReadyStrip& strip) {
         const qreal top = strip.index * kStripPixels / ratio;
         const qreal bottom = top + strip.height / ratio;
         const bool away = std::none_of(areas.cbegin(), areas.cend(), [&](const QRectF& area) {
             return !area.isEmpty() && area.top() < bottom && area.bottom() > top;
         });
-        if (away)
+        if (away) {
             m_unshownRows += strip.drawn;
+            stripImages().giveBack(std::move(strip.pixels));
+        }
         return away;
     });
 }
@@ -590,6 +687,7 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
                 m_heldBytes += strip.bytes;
                 continue;
             }
+            stripImages().giveBack(std::move(image));
         }
         if (!strip.node || from < height)
             drawStrip(root, std::size_t(i), top, height, from);
@@ -625,11 +723,11 @@ void MarkdownBlockItem::drawStrip(MarkdownStripsNode* root, std::size_t index, i
 // Device rows [from, to) of the strip at device row `top`, drawn into `image` (made `room` rows tall
 // when it has too few), whose rows above `from` are kept.
 QImage MarkdownBlockItem::drawPixels(QImage image, int top, int to, int from, int room, qreal ratio, int width) {
-    if (from == 0 || image.height() < to || image.width() != width) {
-        QImage grown(width, std::max(room, to), QImage::Format_ARGB32_Premultiplied);
-        grown.setDevicePixelRatio(ratio);
+    if (image.height() < to || image.width() != width || image.devicePixelRatio() != ratio) {
+        QImage grown = stripImages().take(width, std::max(room, to), ratio);
         if (from > 0)
             std::memcpy(grown.bits(), image.constBits(), std::size_t(from) * std::size_t(image.bytesPerLine()));
+        stripImages().giveBack(std::move(image));
         image = std::move(grown);
     }
     std::memset(image.scanLine(from), 0, std::size_t(to - from) * std::size_t(image.bytesPerLine()));
@@ -662,8 +760,7 @@ void MarkdownBlockItem::showStrip(MarkdownStripsNode* root, std::size_t index, Q
     strip.node->setRect(QRectF(0, top / ratio, width / ratio, height / ratio));
     strip.height = height;
     strip.bytes = image.sizeInBytes();
-    if (m_changing)
-        strip.pixels = std::move(image);
+    strip.pixels = std::move(image);
     // In the scene only once it has its texture: the renderer looks at it when added.
     if (made)
         root->appendChildNode(strip.node);

@@ -46,7 +46,7 @@ class MarkdownBlockItem : public QQuickItem {
     Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
     Q_PROPERTY(QRectF textRect READ textRect NOTIFY laidOut)
     // The words of the block, for screen readers (the drawn image says nothing to them).
-    Q_PROPERTY(QString plainText READ plainText NOTIFY laidOut)
+    Q_PROPERTY(QString plainText READ plainText NOTIFY plainTextChanged)
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY laidOut)
     Q_PROPERTY(QString shownMarker READ shownMarker NOTIFY rowChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY colorChanged)
@@ -65,7 +65,8 @@ class MarkdownBlockItem : public QQuickItem {
     Q_PROPERTY(int readyStripCount READ readyStripCount)
     Q_PROPERTY(qint64 readyStripBytes READ readyStripBytes)
     Q_PROPERTY(qint64 unshownRows READ unshownRows)
-    // How many of its new texts were taken by typing the text they add at its end (read by tests).
+    // How many of its new texts were typed into its document in place instead of read anew from
+    // HTML: text added at its end, or the end of an inline row whose spans changed (read by tests).
     Q_PROPERTY(int textAppends READ textAppends)
 public:
     explicit MarkdownBlockItem(QQuickItem* parent = nullptr);
@@ -94,7 +95,7 @@ public:
     QFont font() const { return m_font; }
     QColor color() const;
     QRectF textRect() const { return m_textRect; }
-    QString plainText() const { return m_document.toPlainText(); }
+    QString plainText() const { return m_plainText; }
     qreal contentHeight() const { return m_contentHeight; }
     QString shownMarker() const;
     QColor backgroundColor() const;
@@ -126,6 +127,7 @@ Q_SIGNALS:
     void rowChanged();
     void colorChanged();
     void laidOut();
+    void plainTextChanged();
     void selectableChanged();
 
 protected:
@@ -169,6 +171,7 @@ private:
     QFont m_font;
     QTextDocument m_document;
     QString m_documentHtml; // what m_document was made from
+    QString m_plainText;    // its words
     int m_textAppends = 0;
     int m_pending = TextChange | FontChange | GeometryChange;
     QRectF m_textRect;

@@ -96,7 +96,7 @@ MarkdownBlockItem* MarkdownBlockRows::make(int row) {
         QQmlProperty(item, QStringLiteral("Accessible.role"), context).write(int(QAccessible::StaticText));
         QQmlProperty name(item, QStringLiteral("Accessible.name"), context);
         name.write(item->plainText());
-        connect(item, &MarkdownBlockItem::laidOut, item, [item, name]() mutable { name.write(item->plainText()); });
+        connect(item, &MarkdownBlockItem::plainTextChanged, item, [item, name]() mutable { name.write(item->plainText()); });
     }
     return item;
 }

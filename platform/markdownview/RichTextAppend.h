@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -13,3 +14,26 @@
 // added, a format closing, whitespace that HTML would fold, a character that starts a line of its
 // own) returns nothing.
 std::optional<QString> richTextAppendedAtEnd(QStringView previous, QStringView next);
+
+class QTextDocument;
+
+// An inline row (a paragraph, heading or list item: one block of text with bold, italic, strike,
+// code and link spans) whose end changed as its Markdown grew: a span opened or closed, literal
+// `**` became bold. Its document keeps the characters of the start the two rich texts share, and
+// the rest is typed anew in the character formats the HTML reader gives each span.
+struct RichTextTail {
+    QString kept;                 // the characters kept, as the document must hold them
+    struct Run {
+        QString text;
+        QString openTags;         // the tags it lies within, as written
+    };
+    QList<Run> runs;
+};
+
+// The tail of `next` after what it shares with `previous`, or nothing where typing it might not
+// give the document HTML would (another tag, a line break, white space the reader would fold).
+std::optional<RichTextTail> richTextTailReplaced(QStringView previous, QStringView next);
+
+// Replaces the end of `document` (one block, read from the previous rich text) with the tail, in
+// one edit; false, with the document untouched, when it does not hold the characters kept.
+bool replaceTail(QTextDocument& document, const RichTextTail& tail);

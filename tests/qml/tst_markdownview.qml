@@ -426,6 +426,14 @@ TestCase {
                       "```\nfirst line\nsecond\n\nafter a\tblank", "```\nfirst line\nsecond\n\nafter a\tblank line  \n  indented",
                       "```\nfirst line\nsecond\n\nafter a\tblank line  \n  indented\n```"] },
             { tag: "heading", appends: true, steps: ["## Sect", "## Section", "## Section one"] },
+            // A span opening or closing at the end keeps the start and types the rest in its formats.
+            { tag: "spans opening and closing", appends: true,
+              steps: ["A good plan is **sm", "A good plan is **small**, *repea", "A good plan is **small**, *repeatable* and `hab",
+                      "A good plan is **small**, *repeatable* and `habits` beat ~~will",
+                      "A good plan is **small**, *repeatable* and `habits` beat ~~willpower~~. See [the gu",
+                      "A good plan is **small**, *repeatable* and `habits` beat ~~willpower~~. See [the guide](https://exa",
+                      "A good plan is **small**, *repeatable* and `habits` beat ~~willpower~~. See [the guide](https://example.com/guide) for ***more***",
+                      "A good plan is **small**, *repeatable* and `habits` beat ~~willpower~~. See [the guide](https://example.com/guide) for ***more** of it*"] },
             { tag: "entities", appends: true, steps: ["a < b", "a < b & c", "a < b & c > d", "a < b & c > d and e"] },
         ]
     }

@@ -114,4 +114,71 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"shrunk", richTextOf("Plain words"), richTextOf("Plain"), false}),
     [](const ::testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
 
+struct TailCase {
+    const char* name;
+    QString previous;
+    QString next;
+    bool taken = true; // a tail is given
+    bool applies = true; // and the document holds the characters it keeps
+};
+
+class RichTextTailReplaced : public ::testing::TestWithParam<TailCase> {};
+
+// When a tail is given and the document takes it, the document is exactly the one read from the
+// next rich text; when it does not take it, it is left as it was.
+TEST_P(RichTextTailReplaced, TypedTailGivesTheSameDocumentAsReadingItAnew) {
+    const TailCase& c = GetParam();
+    const std::optional<RichTextTail> tail = richTextTailReplaced(c.previous, c.next);
+    ASSERT_EQ(tail.has_value(), c.taken) << c.previous.toStdString() << "\n -> " << c.next.toStdString();
+    if (!tail)
+        return;
+    QTextDocument typed;
+    typed.setHtml(c.previous);
+    QTextDocument untouched;
+    untouched.setHtml(c.previous);
+    ASSERT_EQ(replaceTail(typed, *tail), c.applies);
+    QTextDocument anew;
+    anew.setHtml(c.applies ? c.next : c.previous);
+    EXPECT_EQ(typed.toPlainText(), anew.toPlainText());
+    EXPECT_EQ(difference(typed, anew), "");
+}
+
+#define PARAGRAPH "A good plan is **small**, *repeatable* and easy to keep; `habits` beat ~~willpower~~. "
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichTextTailReplaced,
+    ::testing::Values(
+        TailCase{"boldClosing", richTextOf("Some **bol"), richTextOf("Some **bold** and")},
+        TailCase{"boldOpeningAfterText", richTextOf("Some"), richTextOf("Some **bo")},
+        TailCase{"italicOpening", richTextOf("A good *"), richTextOf("A good *plan* to")},
+        TailCase{"codeClosing", richTextOf("Run `ma"), richTextOf("Run `make all` now")},
+        TailCase{"strikeClosing", richTextOf("beat ~~wil"), richTextOf("beat ~~willpower~~. See")},
+        TailCase{"linkClosing", richTextOf("See [the gu"), richTextOf("See [the guide](https://example.com/guide) for")},
+        TailCase{"autolinkGrowingIntoALink", richTextOf("See [the guide](https://exampl"),
+                 richTextOf("See [the guide](https://example.com/guide) for more.")},
+        TailCase{"nested", richTextOf("a ***b"), richTextOf("a ***bold italic*** and **[a `link`](https://e.com)**")},
+        TailCase{"wholeParagraph", richTextOf(PARAGRAPH "See [the"),
+                 richTextOf(PARAGRAPH "See [the guide](https://example.com) for more.")},
+        TailCase{"escapesInTheTail", richTextOf("a **b"), richTextOf("a **b & <c> \"d\"** e")},
+        TailCase{"afterASurrogatePair", richTextOf("smile \U0001F600 **b"), richTextOf("smile \U0001F600 **bo** \U0001F603")},
+        TailCase{"pairChangedInItsLowHalf", html("a <b>\U0001F600</b>"), html("a <b>\U0001F603 c</b>")},
+        TailCase{"heading", richTextOf("## Sect **b"), richTextOf("## Sect **bold**")},
+        TailCase{"spanUndone", richTextOf("Some **bold**"), richTextOf("Some **bo")},
+        TailCase{"lineBreakBefore", richTextOf("a\\\nb **c"), richTextOf("a\\\nb **c**")},
+        TailCase{"lineBreakInTheTail", richTextOf("a **b"), richTextOf("a **b**\\\nc"), false},
+        TailCase{"twoSpaces", html("a <b>b"), html("a <b>b</b>  c"), false},
+        TailCase{"spaceAfterASpace", html("a b "), html("a b <i> c</i>"), false},
+        TailCase{"spaceLast", html("a <b>b"), html("a <b>b</b> "), false},
+        TailCase{"spaceLastOfWhatIsKept", html("a b *c"), html("a b "), false},
+        TailCase{"noBreakSpace", richTextOf("a **b"), richTextOf("a **b**\u00a0c"), false},
+        TailCase{"otherTag", html("a b"), html("a <u>b</u>"), false},
+        TailCase{"unclosedTag", html("a b"), html("a <b>b"), false},
+        TailCase{"replacedFromTheStart", richTextOf("Plain"), richTextOf("Other **words**"), false},
+        TailCase{"same", richTextOf("Some **bold**"), richTextOf("Some **bold**"), false},
+        TailCase{"table", richTextOf(TABLE), richTextOf(TABLE " **wide**"), false},
+        TailCase{"code", richTextOf("```\nfirst"), richTextOf("```\nfirst *x*"), false},
+        // What the reader folded is not what the document holds: it is read anew.
+        TailCase{"foldedSpacesKept", html("a  b *c"), html("a  b <i>c</i>"), true, false}),
+    [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+
 } // namespace
