@@ -318,11 +318,17 @@ StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& 
     runLoopUntil(screen, QStringLiteral("chatProvider.response !== ''"), 5);
     const size_t firstSwap = g_swaps.size();
     auto* vm = qobject_cast<PenmoriaVM*>(screen.eval(QStringLiteral("model")).value<QObject*>());
-    const QMetaObject::Connection ended = QObject::connect(vm, &PenmoriaVM::isLoadingChanged, &app, [&app, vm] {
-        if (!vm->isLoading())
+    // The end is awaited by its signal: a script check every few milliseconds would count
+    // its compiling as the screen's work.
+    QEventLoop untilEnded;
+    const QMetaObject::Connection ended = QObject::connect(vm, &PenmoriaVM::isLoadingChanged, &app, [&app, &untilEnded, vm] {
+        if (!vm->isLoading()) {
             app.endedNs = nowNs();
+            untilEnded.quit();
+        }
     });
-    runLoopUntil(screen, QStringLiteral("!model.isLoading"), 50);
+    if (vm->isLoading())
+        untilEnded.exec();
     const double endedMs = double(nowNs() - wall0) / 1e6;
     runLoop(300);
     QObject::disconnect(ended);
