@@ -612,7 +612,7 @@ TestCase {
                 tryVerify(() => view.count === count)
             }
             // The turns of drawing ahead run between frames.
-            wait(200)
+            wait(300)
         }
         function jump() {
             scrolled.contentY = scrolled.contentHeight - h
