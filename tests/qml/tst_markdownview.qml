@@ -706,4 +706,43 @@ TestCase {
             fail("a strip drawn ahead differs from one drawn in its frame (/tmp/ahead-strip*.png)")
         }
     }
+
+    Component {
+        id: movingComponent
+        Rectangle {
+            width: 10
+            height: 10
+            color: "red"
+            NumberAnimation on x {
+                from: 0
+                to: 100
+                duration: 400
+            }
+        }
+    }
+
+    // Rebuilds aimed at the screen's refresh leave other things' frames alone: an animation running
+    // while a text grows is drawn at many steps and ends where it should.
+    function test_anAnimationStillAnimatesWhileATextGrows() {
+        const view = createTemporaryObject(viewComponent, testCase, {text: "Start"})
+        tryCompare(view, "count", 1)
+        const moving = createTemporaryObject(movingComponent, testCase, {y: 600})
+        const window = testCase.Window.window
+        const drawnAt = new Set()
+        const noteFrame = () => { drawnAt.add(moving.x) }
+        window.frameSwapped.connect(noteFrame)
+        let words = 0
+        const grow = () => { view.text += " word" + ++words }
+        const timer = Qt.createQmlObject("import QtQml; Timer { interval: 3; repeat: true; running: true }", testCase)
+        timer.triggered.connect(grow)
+        tryCompare(moving, "x", 100, 2000)
+        wait(50)
+        timer.stop()
+        timer.destroy()
+        window.frameSwapped.disconnect(noteFrame)
+        verify(words > 20, "words " + words)
+        verify(drawnAt.size >= 8, "the animation was drawn at " + [...drawnAt])
+        verify(drawnAt.has(100))
+        tryVerify(() => view.count === 1 && view.lastBlock.Accessible.name.endsWith("word" + words))
+    }
 }
