@@ -109,10 +109,12 @@ void CulledColumn::itemChange(ItemChange change, const ItemChangeData& value) {
     case ItemVisibleHasChanged:
         // A column that comes back into sight shows the right children in that very frame; one
         // that goes keeps nothing drawn ahead.
-        if (value.boolValue)
+        if (value.boolValue) {
             cull();
-        else
+        } else {
             keepReadyWithin({});
+            m_aheadDone = false;
+        }
         break;
     default:
         break;
@@ -236,8 +238,11 @@ void CulledColumn::cull() {
             m_jumpBelow = area.bottom() - m_jumpEnd;
         }
     }
-    if (m_clip)
+    // A turn is wanted when the view or the rows moved, or the last turn left work undone.
+    if (m_clip && (area != m_lastArea || m_movedFrom < count || !m_aheadDone)) {
+        m_aheadDone = false;
         AheadTurns::want(this);
+    }
 
     // Tall children draw the strips near the view: those the view or the placing moved draw again.
     const qsizetype movedFrom = area != m_lastArea ? 0 : m_movedFrom;
@@ -306,6 +311,7 @@ bool CulledColumn::drawAhead(const QDeadlineTimer& deadline) {
                 return false;
         }
     }
+    m_aheadDone = true;
     return true;
 }
 

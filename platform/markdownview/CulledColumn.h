@@ -80,4 +80,5 @@ private:
     qreal m_jumpGrowth = -1;                // how far the end had moved since the time before
     qreal m_jumpBelow = 0;                  // how far below that end the view's bottom settled
     QList<QPointer<QQuickItem>> m_ready;    // children holding strips drawn ahead
+    bool m_aheadDone = false;               // all is drawn ahead for the view and places as they stand
 };
