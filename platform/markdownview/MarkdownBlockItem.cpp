@@ -221,7 +221,13 @@ public:
         QImage pixels;                // shared with the node's texture: drawn into again in place
         qint64 bytes = 0;
     };
-    ~MarkdownStripsNode() override { dropFrom(0); }
+    // Its images are given back once their textures are gone. Out of the scene first, as the base
+    // class's destructor does, so the renderer is not told of each strip removed.
+    ~MarkdownStripsNode() override {
+        if (QSGNode* above = parent())
+            above->removeChildNode(this);
+        dropFrom(0);
+    }
     void drop(Strip& strip) {
         if (strip.node) {
             removeChildNode(strip.node);
