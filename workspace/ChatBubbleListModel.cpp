@@ -27,6 +27,10 @@ QHash<int, QByteArray> ChatBubbleListModel::roleNames() const {
     return {{IdRole, "id"}, {TextRole, "text"}, {IsResponseRole, "isResponse"}};
 }
 
+bool ChatBubbleListModel::isResponseAt(int row) const {
+    return row >= 0 && row < count() && m_bubbles.at(row)->isResponse;
+}
+
 int ChatBubbleListModel::rowOf(const ChatBubble* bubble) const {
     // Asked for the streaming answer with every piece: it is the last row, or near it.
     for (int row = count() - 1; row >= 0; --row) {

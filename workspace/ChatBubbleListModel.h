@@ -32,6 +32,8 @@ public:
     int rowOf(const ChatBubble* bubble) const;
     // The first row whose bubble has this id; -1 when none.
     int rowOf(const QUuid& id) const;
+    // Whether the bubble at this row is an answer (false when there is none).
+    Q_INVOKABLE bool isResponseAt(int row) const;
 
     void append(ChatBubblePtr bubble);
     void removeLast();

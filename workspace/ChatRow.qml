@@ -30,19 +30,30 @@ BubbleView {
     }
 
     // A row scrolled out of sight is kept for another: nothing of this one may stay open.
-    ListView.onPooled: bubble.closePopups()
+    // Its new bubble's font, width and text come one after another when it is reused: its blocks
+    // are laid out once, for all of them.
+    ListView.onPooled: {
+        bubble.closePopups()
+        bubble.markdown.holdLayout()
+    }
     // The list places the row by the height it has when made or reused: a height still waiting
     // for the next frame's layout made it fill the view with far too many rows.
     Component.onCompleted: bubble.layOutWithNeighbours()
     ListView.onReused: bubble.layOutWithNeighbours()
 
     // The rows made next, on either side, get their blocks built off the GUI thread meanwhile, so
-    // that showing them parses nothing; the answer still streaming in is left alone.
+    // that showing them parses nothing, and those not made yet get them laid out between frames,
+    // so that the step of the scroll that makes them lays nothing out; the answer still streaming
+    // in is left alone.
     function layOutWithNeighbours() {
         for (let step = 1; step <= 3; ++step) {
             for (const row of [index - step, index + step]) {
-                if (list && row >= 0 && row < list.bubbleCount && !(list.vm.isLoading && row === list.bubbleCount - 1))
+                if (!list || row < 0 || row >= list.bubbleCount || (list.vm.isLoading && row === list.bubbleCount - 1))
+                    continue
+                if (list.itemAtIndex(row))
                     bubble.prepareRow(row)
+                else
+                    bubble.prepareLayout(row, list.vm.chatBubbles.isResponseAt(row))
             }
         }
         bubble.layOutNow()

@@ -105,13 +105,27 @@ Item {
     function prepareRow(row: int) {
         markdown.prepareRow(row)
     }
+    // The same for a row not shown yet, whose blocks are then laid out between frames as a bubble
+    // of its kind (an answer or not) lays them out.
+    function prepareLayout(row: int, response: bool) {
+        markdown.prepareLayout(row, Qt.font({ family: markdown.font.family, pixelSize: markdown.font.pixelSize,
+                                              weight: textWeight(response) }),
+                               bodyWidth(response) - 2 * body.padding)
+    }
+    // An answer's text is a little heavier, and its options button takes room beside it.
+    function textWeight(response: bool): int {
+        return response ? Font.Medium : Font.Normal
+    }
+    function bodyWidth(response: bool): real {
+        return response ? optionsButton.x - 32 : bubbleView.width
+    }
 
     implicitHeight: Math.max(body.implicitHeight, optionsButton.visible ? optionsButton.y + optionsButton.implicitHeight : 0)
 
     Item {
         id: body
         objectName: "bubbleBody"
-        width: optionsButton.visible ? optionsButton.x - 32 : bubbleView.width
+        width: bubbleView.bodyWidth(bubbleView.isResponse)
         height: implicitHeight
         implicitHeight: (progress.visible ? progress.height : markdown.implicitHeight) + 2 * padding
         readonly property real padding: 16
@@ -152,7 +166,7 @@ Item {
             streaming: bubbleView.streaming
             font.family: Fonts.appBody.family
             font.pixelSize: 17
-            font.weight: bubbleView.isResponse ? Font.Medium : Font.Normal
+            font.weight: bubbleView.textWeight(bubbleView.isResponse)
             textColor: bubbleView.isResponse ? bubbleView.tintColor : Colors.label
             secondaryColor: Colors.secondaryLabel
             linkColor: Colors.accentBlue

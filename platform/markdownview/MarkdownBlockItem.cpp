@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -207,6 +208,27 @@ qreal firstChange(const QList<BlockShape>& before, const QTextDocument& document
     return kNoDamage;
 }
 
+// Texts laid out ahead of being shown, most recent first (GUI thread only).
+struct LaidOutText {
+    QString html;
+    QFont font;
+    qreal textWidth = 0;
+    std::unique_ptr<QTextDocument> document;
+
+    bool matches(const QString& h, const QFont& f, qreal w) const {
+        return html.size() == h.size() && textWidth == w && font == f && html == h;
+    }
+};
+// About five answers of fifty blocks.
+constexpr std::size_t kLaidOutCapacity = 256;
+
+std::deque<LaidOutText>& laidOutTexts() {
+    static std::deque<LaidOutText> texts;
+    // Documents are let go with the application, not after it, when their fonts are gone.
+    [[maybe_unused]] static const bool letGo = (qAddPostRoutine([] { texts.clear(); }), true);
+    return texts;
+}
+
 } // namespace
 
 // The row's drawing: strip i covers device rows [i * kStripPixels, (i + 1) * kStripPixels) of the
@@ -246,17 +268,10 @@ public:
     int width = 0;
 };
 
-MarkdownBlockItem::MarkdownBlockItem(QQuickItem* parent) : QQuickItem(parent) {
+MarkdownBlockItem::MarkdownBlockItem(QQuickItem* parent) : QQuickItem(parent), m_document(newDocument()) {
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
-    // What a read-only, wrapping TextEdit gives its document.
-    m_document.setDocumentMargin(0);
-    m_document.setUndoRedoEnabled(false);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setUseDesignMetrics(true);
-    m_document.setDefaultTextOption(option);
     // Whatever laid the text out again changed what strips drawn ahead would show.
     connect(this, &MarkdownBlockItem::laidOut, this, &MarkdownBlockItem::dropReady);
 }
@@ -282,6 +297,7 @@ void MarkdownBlockItem::setView(MarkdownItem* view) {
         connect(view, &MarkdownItem::codeBackgroundChanged, this, recolour);
         // Rows are as wide as their view.
         connect(view, &QQuickItem::widthChanged, this, [this] { setWidth(m_view->width()); });
+        connect(view, &MarkdownItem::layoutReleased, this, [this] { relayout(0); });
         setWidth(view->width());
     }
     Q_EMIT viewChanged();
@@ -356,22 +372,83 @@ qreal MarkdownBlockItem::spaceDroppedWhenLast() const {
 
 // Headings are bold at 1.5, 1.3 and 1.15 em; code is monospaced at 0.85 em.
 QFont MarkdownBlockItem::textFont() const {
+    return m_view ? textFontFor(m_row, m_view->font(), m_view->monospaceFamily()) : QFont();
+}
+
+QFont MarkdownBlockItem::textFontFor(const MarkdownBlock& row, const QFont& base, const QString& monospaceFamily) {
     QFont font;
-    if (!m_view)
-        return font;
-    const QFont base = m_view->font();
-    if (m_row.type == BlockType::codeBlock) {
-        font.setFamily(m_view->monospaceFamily());
-        font.setPixelSize(int(m_view->codePixelSize()));
+    if (row.type == BlockType::codeBlock) {
+        font.setFamily(monospaceFamily);
+        font.setPixelSize(int(base.pixelSize() * 0.85));
         font.setWeight(QFont::Normal);
         return font;
     }
     font.setFamily(base.family());
-    const int level = m_row.type == BlockType::heading ? m_row.headingLevel : 0;
+    const int level = row.type == BlockType::heading ? row.headingLevel : 0;
     const qreal scale = level == 1 ? 1.5 : level == 2 ? 1.3 : level == 3 ? 1.15 : 1;
     font.setPixelSize(int(base.pixelSize() * scale));
-    font.setWeight(m_row.type == BlockType::heading ? QFont::Bold : base.weight());
+    font.setWeight(row.type == BlockType::heading ? QFont::Bold : base.weight());
     return font;
+}
+
+qreal MarkdownBlockItem::textWidthFor(const MarkdownBlock& row, qreal width) {
+    const qreal indent = row.quoteDepth * kQuoteIndent + row.listDepth * kListIndent;
+    const qreal padX = row.type == BlockType::codeBlock ? kCodePaddingX : 0;
+    return std::max<qreal>(0, width - indent - 2 * padX);
+}
+
+// What a read-only, wrapping TextEdit gives its document.
+std::unique_ptr<QTextDocument> MarkdownBlockItem::newDocument() {
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    document->setUndoRedoEnabled(false);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    document->setDefaultTextOption(option);
+    return document;
+}
+
+bool MarkdownBlockItem::isLaidOutAhead(const MarkdownBlock& row, const QFont& font, const QString& monospaceFamily,
+                                       qreal width, int copies) {
+    if (row.type == BlockType::rule || row.text.isEmpty())
+        return true;
+    const QFont textFont = textFontFor(row, font, monospaceFamily);
+    const qreal textWidth = textWidthFor(row, width);
+    const std::deque<LaidOutText>& kept = laidOutTexts();
+    return std::count_if(kept.cbegin(), kept.cend(), [&](const LaidOutText& t) {
+               return t.matches(row.text, textFont, textWidth);
+           }) >= copies;
+}
+
+bool MarkdownBlockItem::layOutAhead(const MarkdownBlock& row, const QFont& font, const QString& monospaceFamily,
+                                    qreal width, int copies) {
+    if (isLaidOutAhead(row, font, monospaceFamily, width, copies))
+        return false;
+    const QFont textFont = textFontFor(row, font, monospaceFamily);
+    const qreal textWidth = textWidthFor(row, width);
+    std::deque<LaidOutText>& kept = laidOutTexts();
+    // In the order a row lays out a new text: font, width, text.
+    std::unique_ptr<QTextDocument> document = newDocument();
+    document->setDefaultFont(textFont);
+    document->setTextWidth(textWidth);
+    document->setHtml(row.text);
+    document->size(); // lays it out
+    kept.push_front({row.text, textFont, textWidth, std::move(document)});
+    if (kept.size() > kLaidOutCapacity)
+        kept.pop_back();
+    return true;
+}
+
+std::unique_ptr<QTextDocument> MarkdownBlockItem::takeLaidOut(const QString& html, const QFont& font, qreal textWidth) {
+    std::deque<LaidOutText>& kept = laidOutTexts();
+    const auto it = std::find_if(kept.begin(), kept.end(),
+                                 [&](const LaidOutText& t) { return t.matches(html, font, textWidth); });
+    if (it == kept.end())
+        return nullptr;
+    std::unique_ptr<QTextDocument> document = std::move(it->document);
+    kept.erase(it);
+    return document;
 }
 
 void MarkdownBlockItem::componentComplete() {
@@ -385,28 +462,29 @@ void MarkdownBlockItem::geometryChange(const QRectF& newGeometry, const QRectF& 
         relayout(GeometryChange);
 }
 
-// Changes made while the row is being made are laid out once, when it is complete.
+// Changes made while the row is being made, or while its view holds its layout, are laid out once,
+// when it is complete or let go.
 void MarkdownBlockItem::relayout(int changes) {
     m_pending |= changes;
-    if (!isComponentComplete() || !m_pending)
+    if (!isComponentComplete() || !m_pending || (m_view && m_view->isLayoutHeld()))
         return;
     const int pending = std::exchange(m_pending, 0);
     // A new text at the same width and style keeps the pixels of what it leaves as it was (an
     // answer streaming in grows at its end).
-    const bool textOnly = pending == TextChange && m_row.type != BlockType::rule && !m_document.isEmpty();
+    const bool textOnly = pending == TextChange && m_row.type != BlockType::rule && !m_document->isEmpty();
     // Plain text typed at the end of a last line that holds some: the document takes it in place
     // and lays out only its last block again, instead of reading all the HTML anew.
-    const QTextBlock lastBlock = m_document.lastBlock();
+    const QTextBlock lastBlock = m_document->lastBlock();
     const std::optional<QString> appended = textOnly && lastBlock.length() > 1
                                                 ? richTextAppendedAtEnd(m_documentHtml, m_row.text)
                                                 : std::nullopt;
     // Else an inline row whose end changed (a span opened or closed): its start is kept, and the
     // rest typed anew in the formats the HTML gives it.
-    const std::optional<RichTextTail> tail = textOnly && !appended && m_document.blockCount() == 1
+    const std::optional<RichTextTail> tail = textOnly && !appended && m_document->blockCount() == 1
                                                  ? richTextTailReplaced(m_documentHtml, m_row.text)
                                                  : std::nullopt;
     const int firstShaped = appended ? lastBlock.blockNumber() : 0;
-    const QList<BlockShape> before = textOnly ? shapeOf(m_document, m_document.findBlockByNumber(firstShaped))
+    const QList<BlockShape> before = textOnly ? shapeOf(*m_document, m_document->findBlockByNumber(firstShaped))
                                               : QList<BlockShape>();
     const qreal contentHeightBefore = m_contentHeight;
     if (pending & TextChange)
@@ -416,49 +494,61 @@ void MarkdownBlockItem::relayout(int changes) {
     const bool code = m_row.type == BlockType::codeBlock;
     const qreal padX = code ? kCodePaddingX : 0;
     const qreal padY = code ? kCodePaddingY : 0;
-    const qreal textWidth = std::max<qreal>(0, width() - indent - 2 * padX);
+    const qreal textWidth = textWidthFor(m_row, width());
     // Each of the font, the width and the text lays the document out again when set: a new text
     // goes in last, over an emptied document, so it is laid out once.
     const bool newText = (pending & TextChange) && !appended && !tail;
-    if (newText && ((pending & FontChange) || m_document.textWidth() != textWidth) && !m_document.isEmpty())
-        m_document.clear();
-    if (pending & FontChange) {
+    if (pending & FontChange)
         m_font = textFont();
-        m_document.setDefaultFont(m_font);
+    // A text laid out ahead, between frames, for this very font and width is taken as it is.
+    std::unique_ptr<QTextDocument> ready =
+        newText && m_row.type != BlockType::rule ? takeLaidOut(m_row.text, m_font, textWidth) : nullptr;
+    const bool taken = ready != nullptr;
+    if (pending & TextChange)
+        m_takenAhead = taken;
+    if (taken) {
+        m_document = std::move(ready);
+        m_documentHtml = m_row.text;
+    } else {
+        if (newText && ((pending & FontChange) || m_document->textWidth() != textWidth) && !m_document->isEmpty())
+            m_document->clear();
+        if (pending & FontChange)
+            m_document->setDefaultFont(m_font);
     }
+    ++m_layoutCount;
     qreal textHeight = 0;
     if (m_row.type == BlockType::rule) {
-        m_document.clear();
+        m_document->clear();
         m_documentHtml.clear();
         m_contentHeight = kRuleHeight;
     } else {
-        if (m_document.textWidth() != textWidth)
-            m_document.setTextWidth(textWidth);
+        if (m_document->textWidth() != textWidth)
+            m_document->setTextWidth(textWidth);
         if (appended) {
             // One edit: the cursor does not lay out the block to find its place first.
-            QTextCursor end(&m_document);
+            QTextCursor end(m_document.get());
             end.beginEditBlock();
             end.movePosition(QTextCursor::End);
             end.insertText(*appended);
             end.endEditBlock();
             m_documentHtml = m_row.text;
             ++m_textAppends;
-        } else if (tail && replaceTail(m_document, *tail)) {
+        } else if (tail && replaceTail(*m_document, *tail)) {
             m_documentHtml = m_row.text;
             ++m_textAppends;
-        } else if (pending & TextChange) {
-            m_document.setHtml(m_row.text);
+        } else if ((pending & TextChange) && !taken) {
+            m_document->setHtml(m_row.text);
             m_documentHtml = m_row.text;
         }
         const QFontMetricsF metrics(m_font);
-        textHeight = m_document.isEmpty() ? std::ceil(metrics.height()) : m_document.size().height();
+        textHeight = m_document->isEmpty() ? std::ceil(metrics.height()) : m_document->size().height();
         m_contentHeight = textHeight + 2 * padY;
         m_firstBaseline = padY + metrics.ascent();
-        const QTextBlock first = m_document.firstBlock();
-        if (!m_document.isEmpty() && first.layout() && first.layout()->lineCount() > 0) {
+        const QTextBlock first = m_document->firstBlock();
+        if (!m_document->isEmpty() && first.layout() && first.layout()->lineCount() > 0) {
             const QTextLine line = first.layout()->lineAt(0);
             m_firstBaseline =
-                padY + m_document.documentLayout()->blockBoundingRect(first).top() + line.y() + line.ascent();
+                padY + m_document->documentLayout()->blockBoundingRect(first).top() + line.y() + line.ascent();
         }
     }
     m_textRect = QRectF(indent + padX, padY, textWidth, textHeight);
@@ -468,19 +558,19 @@ void MarkdownBlockItem::relayout(int changes) {
     Q_EMIT laidOut();
     // Its words change only with its text (a screen reader is told of each change).
     if (pending & TextChange) {
-        QString words = m_document.toPlainText();
+        QString words = m_document->toPlainText();
         if (words != m_plainText) {
             m_plainText = std::move(words);
             Q_EMIT plainTextChanged();
         }
     }
-    if (!textOnly || m_document.isEmpty()) {
+    if (!textOnly || m_document->isEmpty()) {
         repaint();
         return;
     }
     // The line above the first change is drawn again too, for what reaches over from it (table
     // borders, descenders); a code background's rounded bottom moves when the height changes.
-    qreal damage = m_textRect.top() + firstChange(before, m_document, firstShaped) - QFontMetricsF(m_font).height();
+    qreal damage = m_textRect.top() + firstChange(before, *m_document, firstShaped) - QFontMetricsF(m_font).height();
     if (m_contentHeight != contentHeightBefore)
         damage = std::min(damage, std::min(m_contentHeight, contentHeightBefore) - kCodeRadius - 1);
     if (damage < m_damageTop) {
@@ -603,7 +693,7 @@ void MarkdownBlockItem::paint(QPainter& painter, const QRectF& clip) const {
     context.palette.setColor(QPalette::Text, m_view->textColor());
     // The line just above the clip is drawn too, for what reaches down into it.
     context.clip = clip.translated(-m_textRect.topLeft()).adjusted(0, -QFontMetricsF(m_font).height(), 0, 0);
-    m_document.documentLayout()->draw(&painter, context);
+    m_document->documentLayout()->draw(&painter, context);
 }
 
 // The part of the row to keep drawn: what the window shows of it through the nearest clipping
@@ -785,7 +875,7 @@ void MarkdownBlockItem::itemChange(ItemChange change, const ItemChangeData& valu
 QString MarkdownBlockItem::linkAt(qreal x, qreal y) const {
     if (m_row.type == BlockType::rule || !m_textRect.contains(x, y))
         return {};
-    return m_document.documentLayout()->anchorAt(QPointF(x, y) - m_textRect.topLeft());
+    return m_document->documentLayout()->anchorAt(QPointF(x, y) - m_textRect.topLeft());
 }
 
 QQuickItem* MarkdownBlockItem::makeSelectable() {

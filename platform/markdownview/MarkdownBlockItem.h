@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <vector>
 
 class MarkdownItem;
@@ -68,6 +69,10 @@ class MarkdownBlockItem : public QQuickItem {
     // How many of its new texts were typed into its document in place instead of read anew from
     // HTML: text added at its end, or the end of an inline row whose spans changed (read by tests).
     Q_PROPERTY(int textAppends READ textAppends)
+    // How many times it laid its text out, and whether its present text came laid out ahead (see
+    // layOutAhead()); read by tests.
+    Q_PROPERTY(int layoutCount READ layoutCount)
+    Q_PROPERTY(bool takenAhead READ takenAhead)
 public:
     explicit MarkdownBlockItem(QQuickItem* parent = nullptr);
     ~MarkdownBlockItem() override;
@@ -116,6 +121,22 @@ public:
     // Lets go of strips drawn ahead that meet none of `areas` (row coordinates).
     void keepReadyWithin(const QList<QRectF>& areas);
     int textAppends() const { return m_textAppends; }
+    int layoutCount() const { return m_layoutCount; }
+    bool takenAhead() const { return m_takenAhead; }
+
+    // Lays out `row`'s text as a row of a view with this font, code font and width would, and
+    // keeps it (the last few hundred texts) for the next row made or reused for that text, which
+    // then takes it as it is: a list calls this between frames for rows it will show next. A text
+    // that a message holds more than once is kept that many `copies`. Returns whether there was
+    // anything to lay out.
+    static bool layOutAhead(const MarkdownBlock& row, const QFont& font, const QString& monospaceFamily, qreal width,
+                            int copies = 1);
+    // Whether `row`'s text is kept laid out ahead for that font and width, `copies` times.
+    static bool isLaidOutAhead(const MarkdownBlock& row, const QFont& font, const QString& monospaceFamily, qreal width,
+                               int copies = 1);
+    // The font and the width a row's text is laid out at, in a view of this font and width.
+    static QFont textFontFor(const MarkdownBlock& row, const QFont& font, const QString& monospaceFamily);
+    static qreal textWidthFor(const MarkdownBlock& row, qreal width);
 
     // The link under a point of the row ("" when none).
     Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
@@ -154,6 +175,8 @@ private:
         relayout(changes);
     }
     void relayout(int changes);
+    static std::unique_ptr<QTextDocument> newDocument();
+    static std::unique_ptr<QTextDocument> takeLaidOut(const QString& html, const QFont& font, qreal textWidth);
     void repaint();
     QFont textFont() const;
     QPointF textOrigin() const;
@@ -169,10 +192,12 @@ private:
     QPointer<MarkdownItem> m_view;
     MarkdownBlock m_row;
     QFont m_font;
-    QTextDocument m_document;
+    std::unique_ptr<QTextDocument> m_document;
     QString m_documentHtml; // what m_document was made from
     QString m_plainText;    // its words
     int m_textAppends = 0;
+    int m_layoutCount = 0;
+    bool m_takenAhead = false;
     int m_pending = TextChange | FontChange | GeometryChange;
     QRectF m_textRect;
     qreal m_contentHeight = 0;

@@ -140,6 +140,19 @@ bool MarkdownBlockModel::isReady(const QString& text, const MarkdownBlockBuilder
     return lookUpReady(text, style) != readyRows().end();
 }
 
+std::optional<QList<MarkdownBlock>> MarkdownBlockModel::readyRowsOf(const QString& text,
+                                                                    const MarkdownBlockBuilder::Style& style) {
+    const auto it = lookUpReady(text, style);
+    if (it == readyRows().end())
+        return std::nullopt;
+    return it->rows;
+}
+
+bool MarkdownBlockModel::isPreparing(const QString& text, const MarkdownBlockBuilder::Style& style) {
+    const QList<ReadyRows>& pending = preparing();
+    return std::any_of(pending.cbegin(), pending.cend(), [&](const ReadyRows& p) { return p.matches(text, style); });
+}
+
 void MarkdownBlockModel::prepare(const QString& text, const MarkdownBlockBuilder::Style& style) {
     QCoreApplication* app = QCoreApplication::instance();
     // The result is handed back through the application object's thread.

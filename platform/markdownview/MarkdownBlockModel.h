@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <optional>
 
 class MarkdownDocument;
 
@@ -81,6 +82,10 @@ public:
     // Builds the rows of `text` off this thread and keeps them ready; nothing if they are already.
     static void prepare(const QString& text, const MarkdownBlockBuilder::Style& style);
     static bool isReady(const QString& text, const MarkdownBlockBuilder::Style& style);
+    // The rows kept ready for `text` (none if they are not, or not yet).
+    static std::optional<QList<MarkdownBlock>> readyRowsOf(const QString& text, const MarkdownBlockBuilder::Style& style);
+    // Whether its rows are being built off this thread.
+    static bool isPreparing(const QString& text, const MarkdownBlockBuilder::Style& style);
 
 Q_SIGNALS:
     void plainFallbackChanged();

@@ -75,6 +75,9 @@ void MarkdownBlockRows::clear() {
 }
 
 void MarkdownBlockRows::dispose(MarkdownBlockItem* item) {
+    // Gone with its row, it follows the view no more (a held layout let go would lay it out).
+    if (MarkdownItem* view = item->view())
+        QObject::disconnect(view, nullptr, item, nullptr);
     item->setParentItem(nullptr);
     item->deleteLater();
 }

@@ -1,17 +1,107 @@
 #include "MarkdownItem.h"
 
 #include "CulledColumn.h"
+#include "MarkdownBlockItem.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
 QString cssColor(const QColor& color) {
     return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
 }
+
+// A turn of laying out ahead is this long at most (and one block over), so that a step of the
+// user's or a frame due waits for it at most about that long.
+constexpr int kLayoutTurnMs = 1;
+// The rows of a text still being built off the thread are looked for again this much later.
+constexpr int kRowsWaitMs = 4;
+// Texts waiting to be laid out ahead; the oldest are dropped beyond this.
+constexpr qsizetype kLayoutJobs = 8;
+
+// The blocks of texts about to be shown, laid out between frames (GUI thread only).
+struct LayoutAhead {
+    struct Job {
+        QString text;
+        MarkdownBlockBuilder::Style style;
+        QFont font;
+        QString monospaceFamily;
+        qreal width = 0;
+        qsizetype next = 0; // blocks before it are laid out
+        QHash<QString, int> copies; // of each block's text among them
+
+        bool sameAs(const Job& o) const {
+            return width == o.width && font == o.font && monospaceFamily == o.monospaceFamily && style == o.style
+                   && text == o.text;
+        }
+    };
+
+    static void want(Job job) {
+        QList<Job>& waiting = jobs();
+        for (const Job& j : std::as_const(waiting)) {
+            if (j.sameAs(job))
+                return;
+        }
+        waiting.append(std::move(job));
+        if (waiting.size() > kLayoutJobs)
+            waiting.removeFirst();
+        schedule(0);
+    }
+    static void schedule(int ms) {
+        if (!std::exchange(scheduled(), true))
+            QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), &LayoutAhead::turn);
+    }
+    static void turn() {
+        scheduled() = false;
+        const QDeadlineTimer deadline(kLayoutTurnMs, Qt::PreciseTimer);
+        QList<Job>& waiting = jobs();
+        bool waitForRows = false;
+        for (qsizetype i = 0; i < waiting.size() && !deadline.hasExpired();) {
+            Job& job = waiting[i];
+            const std::optional<QList<MarkdownBlock>> rows = MarkdownBlockModel::readyRowsOf(job.text, job.style);
+            if (!rows) {
+                // Its parse is still running off the thread: it comes back for it.
+                if (MarkdownBlockModel::isPreparing(job.text, job.style)) {
+                    waitForRows = true;
+                    ++i;
+                } else {
+                    waiting.removeAt(i);
+                }
+                continue;
+            }
+            while (job.next < rows->size() && !deadline.hasExpired()) {
+                const MarkdownBlock& row = rows->at(job.next++);
+                MarkdownBlockItem::layOutAhead(row, job.font, job.monospaceFamily, job.width, ++job.copies[row.text]);
+            }
+            if (job.next < rows->size())
+                break;
+            waiting.removeAt(i);
+        }
+        if (waiting.isEmpty())
+            return;
+        const bool blocked = waitForRows && std::all_of(waiting.cbegin(), waiting.cend(), [](const Job& j) {
+            return !MarkdownBlockModel::readyRowsOf(j.text, j.style);
+        });
+        schedule(blocked ? kRowsWaitMs : 0);
+    }
+    static QList<Job>& jobs() {
+        static QList<Job> waiting;
+        [[maybe_unused]] static const bool letGo = (qAddPostRoutine([] { waiting.clear(); }), true);
+        return waiting;
+    }
+    static bool& scheduled() {
+        static bool pending = false;
+        return pending;
+    }
+};
 
 } // namespace
 
@@ -95,6 +185,25 @@ QString MarkdownItem::sourceText(int row) const {
 
 void MarkdownItem::prepareRow(int row) {
     MarkdownBlockModel::prepare(sourceText(row), style());
+}
+
+void MarkdownItem::prepareLayout(int row, const QFont& font, qreal width) {
+    const QString text = sourceText(row);
+    if (text.isEmpty() || text.size() > MarkdownBlockModel::readyTextLimit || width <= 0)
+        return;
+    const MarkdownBlockBuilder::Style rowStyle = style();
+    MarkdownBlockModel::prepare(text, rowStyle);
+    LayoutAhead::want({text, rowStyle, font, m_monospaceFamily, width, 0, {}});
+}
+
+bool MarkdownItem::isLayoutReady(int row, const QFont& font, qreal width) const {
+    const std::optional<QList<MarkdownBlock>> rows = MarkdownBlockModel::readyRowsOf(sourceText(row), style());
+    if (!rows)
+        return false;
+    QHash<QString, int> copies;
+    return std::all_of(rows->cbegin(), rows->cend(), [&](const MarkdownBlock& block) {
+        return MarkdownBlockItem::isLaidOutAhead(block, font, m_monospaceFamily, width, ++copies[block.text]);
+    });
 }
 
 bool MarkdownItem::isRowReady(int row) const {
@@ -227,6 +336,8 @@ void MarkdownItem::componentComplete() {
 void MarkdownItem::updatePolish() {
     if (m_dirty)
         rebuild();
+    else if (std::exchange(m_layoutHeld, false))
+        Q_EMIT layoutReleased();
 }
 
 void MarkdownItem::rebuild() {
@@ -236,5 +347,7 @@ void MarkdownItem::rebuild() {
     m_blocks.setStreaming(m_streaming);
     m_blocks.setMarkdown(text());
     ++m_rebuildCount;
+    if (std::exchange(m_layoutHeld, false))
+        Q_EMIT layoutReleased();
     Q_EMIT rebuilt();
 }

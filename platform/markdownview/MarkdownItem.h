@@ -119,6 +119,18 @@ public:
     Q_INVOKABLE void prepareRow(int row);
     // Whether the rows of that row's present text are ready.
     Q_INVOKABLE bool isRowReady(int row) const;
+    // As prepareRow(), and then lays the row's blocks out between frames, in short turns, as an
+    // item of this font and width would: an item made or reused for that row next takes them laid
+    // out. For a row not shown yet (one shown has its blocks).
+    Q_INVOKABLE void prepareLayout(int row, const QFont& font, qreal width);
+    // Whether that row's blocks are all laid out ahead for this font and width.
+    Q_INVOKABLE bool isLayoutReady(int row, const QFont& font, qreal width) const;
+
+    // The item is kept for another text (a list's pool of rows): until its next rebuild its blocks
+    // do not lay themselves out again for a new font or width, since a new text follows; that
+    // rebuild lays out each block once, for what it then has.
+    Q_INVOKABLE void holdLayout() { m_layoutHeld = true; }
+    bool isLayoutHeld() const { return m_layoutHeld; }
 
 Q_SIGNALS:
     void textChanged();
@@ -137,6 +149,8 @@ Q_SIGNALS:
     // The blocks were rebuilt and placed ahead of the frame that will show them: whatever places
     // this item (a list) lays out now too, so that the frame finds nothing left to change.
     void laidOutAhead();
+    // A held layout is let go: blocks lay out what changed meanwhile.
+    void layoutReleased();
 
 protected:
     void updatePolish() override;
@@ -196,6 +210,7 @@ private:
     QPointer<QQmlComponent> m_selectableText;
     QColor m_selectionColor{QColor::fromRgbF(0.04f, 0.52f, 1.0f, 0.35f)};
     bool m_dirty = true;
+    bool m_layoutHeld = false;
     int m_rebuildCount = 0;
     QElapsedTimer m_sinceShown;     // since the frame that showed the last rebuild began
     QElapsedTimer m_frameRequested; // valid from asking for a frame to its start

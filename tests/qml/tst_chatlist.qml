@@ -60,8 +60,8 @@ WorkspaceTestCase {
 
     function scrollToTop() {
         const list = view.chatList
-        // As a user would: after the list has come to rest.
-        tryVerify(() => !list.scrolling, 3000)
+        // As a user would: after the list has come to rest (a scroll asked for waits for a frame).
+        tryVerify(() => !list.scrolling && !list.scrollPending, 3000)
         list.contentY = list.originY - list.topMargin
         wait(50)
         verify(!lastBubbleAtTheEnd())
@@ -129,6 +129,55 @@ WorkspaceTestCase {
         }
         for (const bubble of madeBubbles())
             compare(bubble.markdown.parseCount, parses.has(bubble) ? parses.get(bubble) : 0)
+    }
+
+    // Scrolling up through long answers, each row the list makes or reuses in a step shows, in that
+    // very step, its own text complete, with its blocks laid out ahead between the frames before;
+    // a jump far away (the End key, a scroll bar dragged) lays out at once what it shows.
+    function test_rowsBroughtInByScrollingComeLaidOutAhead() {
+        fillChat(8, mediumAnswer)
+        const list = view.chatList
+        tryVerify(() => !list.scrolling, 3000)
+        const top = list.originY - list.topMargin
+        const checkRow = (i, what) => {
+            const row = list.itemAtIndex(i)
+            const own = i % 2 === 0 ? "Question " + i / 2 : mediumAnswer((i - 1) / 2)
+            compare(row.markdown.text, own, what + " row " + i)
+            compare(row.markdown.count, i % 2 === 0 ? 1 : 9, what + " row " + i)
+            compare(row.markdown.itemAt(0).plainText, i % 2 === 0 ? own : "Answer " + (i - 1) / 2)
+            return row
+        }
+        const made = new Set()
+        for (let i = 0; i < list.bubbleCount; ++i) {
+            if (list.itemAtIndex(i))
+                made.add(i)
+        }
+        let laidOutAhead = 0
+        while (list.contentY > top) {
+            list.contentY = Math.max(top, list.contentY - 100)
+            for (let i = 0; i < list.bubbleCount; ++i) {
+                if (!list.itemAtIndex(i) || made.has(i))
+                    continue
+                made.add(i)
+                const row = checkRow(i, "scrolled to")
+                for (let b = 0; b < row.markdown.count; ++b)
+                    verify(row.markdown.itemAt(b).takenAhead, "row " + i + " block " + b + " laid out in the step")
+                ++laidOutAhead
+            }
+            wait(16)
+        }
+        verify(laidOutAhead >= 8, laidOutAhead + " rows brought in")
+
+        list.positionViewAtIndex(list.bubbleCount - 1, ListView.End)
+        let inSight = 0
+        for (let i = 0; i < list.bubbleCount; ++i) {
+            const row = list.itemAtIndex(i)
+            if (row && row.y + row.height > list.contentY && row.y < list.contentY + list.height) {
+                checkRow(i, "jumped to")
+                ++inSight
+            }
+        }
+        verify(inSight > 0)
     }
 
     // The height of every row made, in use or kept for reuse.

@@ -56,6 +56,38 @@ TestCase {
         }
     }
 
+    ListModel {
+        id: messages
+    }
+
+    // A view showing a row of `messages`, as a chat's bubble does, at one width from the start.
+    Component {
+        id: sourcedComponent
+        MarkdownView {
+            width: 240
+            monospaceFamily: "DejaVu Sans Mono"
+            font.family: "DejaVu Sans"
+            sourceModel: messages
+            sourceRole: "text"
+        }
+    }
+
+    // One block of each kind, a list item in a quote and one paragraph twice.
+    readonly property string mixedText: "# Title of **this** answer\n\n"
+        + "A paragraph with *styled* words, long enough to wrap over a line or two at this width.\n\n"
+        + "> - a listed line in a quote\n\n```\nlet code = 1\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n---\n\n"
+        + "A paragraph with *styled* words, long enough to wrap over a line or two at this width.\n"
+
+    function compareImages(shown, anew, what) {
+        const shownImage = grabImage(shown)
+        const anewImage = grabImage(anew)
+        if (!shownImage.equals(anewImage)) {
+            shownImage.save("/tmp/laid-out-shown.png")
+            anewImage.save("/tmp/laid-out-anew.png")
+            fail(what + " differs from the text laid out anew (/tmp/laid-out-*.png)")
+        }
+    }
+
     // The rows in the order they stack.
     function blocks(view) {
         const column = view.children[0]
@@ -744,5 +776,76 @@ TestCase {
         verify(drawnAt.size >= 8, "the animation was drawn at " + [...drawnAt])
         verify(drawnAt.has(100))
         tryVerify(() => view.count === 1 && view.lastBlock.Accessible.name.endsWith("word" + words))
+    }
+
+    // A view kept for another message (a list's pool of rows) gets its new font, width and text
+    // one after another: its blocks are not laid out for each, but once, for what they then have.
+    function test_aHeldLayoutLaysEachBlockOutOnceForWhatItThenHas_data() {
+        return [
+            { tag: "a new text of the same kinds", text: mixedText.replace("Title", "Heading").replace(/styled/g, "other") },
+            { tag: "the same text", text: mixedText },
+        ]
+    }
+
+    function test_aHeldLayoutLaysEachBlockOutOnceForWhatItThenHas(data) {
+        const view = createTemporaryObject(viewComponent, testCase, { text: mixedText })
+        view.width = 200
+        tryVerify(() => view.count === 7)
+        const items = blocks(view)
+        const counts = items.map(b => b.layoutCount)
+        view.holdLayout()
+        view.font.weight = Font.Medium
+        view.width = 240
+        wait(50)
+        compare(items.map(b => b.layoutCount), counts, "laid out while held")
+        view.text = data.text
+        view.layOutNow()
+        compare(blocks(view), items, "the same rows show the new text")
+        compare(items.map(b => b.layoutCount), counts.map(n => n + 1))
+
+        const anew = createTemporaryObject(viewComponent, testCase, { x: 250, text: data.text })
+        anew.width = 240
+        anew.font.weight = Font.Medium
+        tryVerify(() => anew.count === 7 && anew.implicitHeight === view.implicitHeight,
+                  1000, anew.implicitHeight + " against " + view.implicitHeight)
+        compareImages(view, anew, data.tag)
+    }
+
+    // Another row's blocks are laid out ahead, between frames, for a font and a width; a view then
+    // made for that row with them takes them as they are and looks as if it laid them out itself.
+    // For another font or width it lays them out itself.
+    function test_blocksLaidOutAheadAreTakenAsTheyAre_data() {
+        const Type = MarkdownBlockTypes.BlockType
+        return [
+            { tag: "the same font and width", weight: Font.Normal, width: 240, taken: type => type !== Type.rule },
+            { tag: "another width", weight: Font.Normal, width: 236, taken: type => false },
+            // Headings are bold and code is set in its own font, whatever the text's weight.
+            { tag: "another weight", weight: Font.Medium, width: 240,
+              taken: type => type === Type.heading || type === Type.codeBlock },
+        ]
+    }
+
+    function test_blocksLaidOutAheadAreTakenAsTheyAre(data) {
+        const text = "# " + data.tag + "\n\n" + mixedText
+        messages.clear()
+        messages.append({ text: "Shown now" })
+        messages.append({ text: text })
+        const shown = createTemporaryObject(sourcedComponent, testCase, { sourceRow: 0, visible: false })
+        tryVerify(() => shown.count === 1)
+        const font = Qt.font({ family: "DejaVu Sans", pixelSize: 17, weight: data.weight })
+        shown.prepareLayout(1, font, data.width)
+        tryVerify(() => shown.isLayoutReady(1, font, data.width), 5000)
+
+        const next = createTemporaryObject(sourcedComponent, testCase, { sourceRow: 1 })
+        tryVerify(() => next.count === 8)
+        for (const block of blocks(next))
+            compare(block.takenAhead, data.taken(block.blockType), block.plainText)
+
+        // Those it took are gone: this one lays out its own.
+        const anew = createTemporaryObject(viewComponent, testCase, { x: 250, text: text })
+        anew.width = 240
+        tryVerify(() => anew.count === 8 && anew.implicitHeight === next.implicitHeight)
+        verify(blocks(anew).every(b => !b.takenAhead))
+        compareImages(next, anew, data.tag)
     }
 }
