@@ -53,7 +53,8 @@ class MarkdownBlockItem : public QQuickItem {
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY colorChanged)
     // The space below the row, and how much of it the view drops after its last row.
     Q_PROPERTY(qreal spaceBelow READ spaceBelow NOTIFY laidOut)
-    Q_PROPERTY(qreal spaceDroppedWhenLast READ spaceDroppedWhenLast NOTIFY laidOut)
+    // FINAL, so that the view's height binding, run at every rebuild, is compiled ahead of time.
+    Q_PROPERTY(qreal spaceDroppedWhenLast READ spaceDroppedWhenLast NOTIFY laidOut FINAL)
     // The selectable text over this row while the user selects (null otherwise).
     Q_PROPERTY(QQuickItem* selectable READ selectable NOTIFY selectableChanged)
     // How many drawn strips the row holds now, their pixels' bytes, and how many device pixel rows

@@ -21,7 +21,7 @@ class MarkdownBlockRows : public QObject {
     Q_PROPERTY(MarkdownItem* view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QQuickItem* column READ column WRITE setColumn NOTIFY columnChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    Q_PROPERTY(MarkdownBlockItem* lastBlock READ lastBlock NOTIFY lastBlockChanged)
+    Q_PROPERTY(MarkdownBlockItem* lastBlock READ lastBlock NOTIFY lastBlockChanged FINAL)
 public:
     explicit MarkdownBlockRows(QObject* parent = nullptr);
     ~MarkdownBlockRows() override;
