@@ -1,5 +1,7 @@
 #include "MemoryRelease.h"
 
+#include "MarkdownBlockItem.h"
+#include "MarkdownItem.h"
 #include "ProcessMemory.h"
 
 #include <QQmlEngine>
@@ -34,6 +36,8 @@ void MemoryRelease::cancel() {
 }
 
 void MemoryRelease::release() {
+    // Texts laid out ahead for the rows of a chat that is gone will not be shown.
+    MarkdownBlockItem::dropLaidOutAhead();
     m_firstPass = true;
     m_timer.start(firstPassMs);
 }

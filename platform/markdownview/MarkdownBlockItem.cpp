@@ -409,6 +409,10 @@ std::unique_ptr<QTextDocument> MarkdownBlockItem::newDocument() {
     return document;
 }
 
+void MarkdownBlockItem::dropLaidOutAhead() {
+    laidOutTexts().clear();
+}
+
 bool MarkdownBlockItem::isLaidOutAhead(const MarkdownBlock& row, const QFont& font, const QString& monospaceFamily,
                                        qreal width, int copies) {
     if (row.type == BlockType::rule || row.text.isEmpty())

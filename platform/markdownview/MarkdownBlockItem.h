@@ -132,6 +132,8 @@ public:
     // anything to lay out.
     static bool layOutAhead(const MarkdownBlock& row, const QFont& font, const QString& monospaceFamily, qreal width,
                             int copies = 1);
+    // Lets go of every text laid out ahead.
+    static void dropLaidOutAhead();
     // Whether `row`'s text is kept laid out ahead for that font and width, `copies` times.
     static bool isLaidOutAhead(const MarkdownBlock& row, const QFont& font, const QString& monospaceFamily, qreal width,
                                int copies = 1);
