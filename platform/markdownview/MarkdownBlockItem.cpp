@@ -7,7 +7,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QMutex>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -46,13 +45,14 @@ constexpr int kAheadBand = 128;
 // Strip images let go of (rows culled or scrolled away, strips drawn ahead and dropped) are kept
 // a short while for the next strips drawn: a new image's pages are first faulted in and zeroed by
 // the system, then cleared again by the drawing. At most kPoolBytes are kept, and all are let go
-// of a few seconds after the first one comes back.
+// of a few seconds after the first one comes back. The GUI thread's only, so it needs no lock: a
+// render loop that draws on a thread of its own makes and lets go of that thread's images as
+// without a pool.
 class StripImagePool {
 public:
     // An image of `width` device pixels and at least `rows` rows, not much more (its pixels are old).
     QImage take(int width, int rows, qreal ratio) {
-        {
-            const QMutexLocker lock(&m_mutex);
+        if (onGuiThread()) {
             const int most = rows + std::max(64, rows / 2);
             auto best = m_images.end();
             for (auto it = m_images.begin(); it != m_images.end(); ++it) {
@@ -75,35 +75,32 @@ public:
 
     // Keeps `image` if nothing else holds its pixels (a texture showing it would).
     void giveBack(QImage&& image) {
-        if (image.isNull() || !image.isDetached() || image.sizeInBytes() > kPoolBytes)
+        if (image.isNull() || !image.isDetached() || image.sizeInBytes() > kPoolBytes || !onGuiThread())
             return;
-        const QMutexLocker lock(&m_mutex);
         m_bytes += image.sizeInBytes();
         m_images.push_back(std::move(image));
         while (m_bytes > kPoolBytes) {
             m_bytes -= m_images.front().sizeInBytes();
             m_images.erase(m_images.begin());
         }
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!m_releaseScheduled && app && QThread::currentThread() == app->thread()) {
-            m_releaseScheduled = true;
-            QTimer::singleShot(kKeptMs, app, [this] { release(); });
-        }
+        if (!std::exchange(m_releaseScheduled, true))
+            QTimer::singleShot(kKeptMs, QCoreApplication::instance(), [this] { release(); });
     }
 
 private:
     static constexpr qint64 kPoolBytes = 8 * 1024 * 1024;
     static constexpr int kKeptMs = 3000;
 
+    static bool onGuiThread() {
+        const QCoreApplication* app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    }
     void release() {
-        std::vector<QImage> images;
-        const QMutexLocker lock(&m_mutex);
-        images.swap(m_images);
+        m_images.clear();
         m_bytes = 0;
         m_releaseScheduled = false;
     }
 
-    QMutex m_mutex;
     std::vector<QImage> m_images; // oldest first
     qint64 m_bytes = 0;
     bool m_releaseScheduled = false;
