@@ -376,7 +376,7 @@ QFont MarkdownBlockItem::textFontFor(const MarkdownBlock& row, const QFont& base
     QFont font;
     if (row.type == BlockType::codeBlock) {
         font.setFamily(monospaceFamily);
-        font.setPixelSize(int(base.pixelSize() * 0.85));
+        font.setPixelSize(int(MarkdownItem::codePixelSizeFor(base)));
         font.setWeight(QFont::Normal);
         return font;
     }

@@ -336,7 +336,12 @@ void MarkdownItem::componentComplete() {
 void MarkdownItem::updatePolish() {
     if (m_dirty)
         rebuild();
-    else if (std::exchange(m_layoutHeld, false))
+    else
+        releaseLayout();
+}
+
+void MarkdownItem::releaseLayout() {
+    if (std::exchange(m_layoutHeld, false))
         Q_EMIT layoutReleased();
 }
 
@@ -347,7 +352,6 @@ void MarkdownItem::rebuild() {
     m_blocks.setStreaming(m_streaming);
     m_blocks.setMarkdown(text());
     ++m_rebuildCount;
-    if (std::exchange(m_layoutHeld, false))
-        Q_EMIT layoutReleased();
+    releaseLayout();
     Q_EMIT rebuilt();
 }

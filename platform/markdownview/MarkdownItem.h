@@ -103,7 +103,9 @@ public:
     void setSelectionColor(const QColor& color) {
         setAppearance(m_selectionColor, color, &MarkdownItem::selectionColorChanged);
     }
-    qreal codePixelSize() const { return m_font.pixelSize() * 0.85; }
+    qreal codePixelSize() const { return codePixelSizeFor(m_font); }
+    // Code is set at 0.85 em of the text around it.
+    static qreal codePixelSizeFor(const QFont& font) { return font.pixelSize() * 0.85; }
 
     QQmlComponent* selectableText() const { return m_selectableText; }
     void setSelectableText(QQmlComponent* component) {
@@ -160,6 +162,7 @@ protected:
 private:
     void schedule();
     void rebuild();
+    void releaseLayout();
     void rebuildAhead();
     void frameShown();
     void forgetFrame();

@@ -42,6 +42,14 @@ std::string difference(const QTextDocument& a, const QTextDocument& b) {
     return {};
 }
 
+// The document is the one read from `html`: the same words, and the same formats block by block.
+void expectSameAsReadAnew(const QTextDocument& typed, const QString& html) {
+    QTextDocument anew;
+    anew.setHtml(html);
+    EXPECT_EQ(typed.toPlainText(), anew.toPlainText());
+    EXPECT_EQ(difference(typed, anew), "");
+}
+
 struct AppendCase {
     const char* name;
     QString previous;
@@ -64,10 +72,7 @@ TEST_P(RichTextAppend, TypedTextGivesTheSameDocumentAsReadingItAnew) {
     QTextCursor end(&typed);
     end.movePosition(QTextCursor::End);
     end.insertText(*appended);
-    QTextDocument anew;
-    anew.setHtml(c.next);
-    EXPECT_EQ(typed.toPlainText(), anew.toPlainText());
-    EXPECT_EQ(difference(typed, anew), "");
+    expectSameAsReadAnew(typed, c.next);
 }
 
 #define TABLE "| a | b |\n|---|---|\n| 1 | cell"
@@ -134,13 +139,8 @@ TEST_P(RichTextTailReplaced, TypedTailGivesTheSameDocumentAsReadingItAnew) {
         return;
     QTextDocument typed;
     typed.setHtml(c.previous);
-    QTextDocument untouched;
-    untouched.setHtml(c.previous);
     ASSERT_EQ(replaceTail(typed, *tail), c.applies);
-    QTextDocument anew;
-    anew.setHtml(c.applies ? c.next : c.previous);
-    EXPECT_EQ(typed.toPlainText(), anew.toPlainText());
-    EXPECT_EQ(difference(typed, anew), "");
+    expectSameAsReadAnew(typed, c.applies ? c.next : c.previous);
 }
 
 #define PARAGRAPH "A good plan is **small**, *repeatable* and easy to keep; `habits` beat ~~willpower~~. "
