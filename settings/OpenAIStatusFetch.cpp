@@ -5,6 +5,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <utility>
 
 OpenAIStatusFetch::OpenAIStatusFetch(QObject* parent) : QObject(parent) {}
 
@@ -17,17 +18,36 @@ OpenAIStatusFetch::~OpenAIStatusFetch() {
 void OpenAIStatusFetch::start(const QUrl& url) {
     cancel();
     m_tooLarge = false;
+    m_body.clear();
     QNetworkRequest request(url);
     request.setTransferTimeout(m_timeoutMs);
     QNetworkReply* reply = m_network.get(request);
     m_reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (received > maxBodySize || total > maxBodySize) {
-            m_tooLarge = true;
-            reply->abort();
-        }
+    // The network thread stops reading once this much waits for us, so a busy GUI thread never lets
+    // an oversized body pile up in memory before it is seen and given up.
+    reply->setReadBufferSize(readChunkSize);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { takeBody(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64, qint64 total) {
+        if (total > maxBodySize)
+            giveUpTooLarge(reply);
     });
     connect(reply, &QNetworkReply::finished, this, &OpenAIStatusFetch::onFinished);
+}
+
+void OpenAIStatusFetch::takeBody(QNetworkReply* reply) {
+    if (m_tooLarge)
+        return;
+    m_body += reply->read(maxBodySize + 1 - m_body.size());
+    if (m_body.size() > maxBodySize)
+        giveUpTooLarge(reply);
+}
+
+void OpenAIStatusFetch::giveUpTooLarge(QNetworkReply* reply) {
+    if (m_tooLarge)
+        return;
+    m_tooLarge = true;
+    m_body.clear();
+    reply->abort();
 }
 
 void OpenAIStatusFetch::cancel() {
@@ -52,6 +72,8 @@ void OpenAIStatusFetch::onFinished() {
         return;
     m_reply = nullptr;
     reply->deleteLater();
+    takeBody(reply);
+    const QByteArray body = std::exchange(m_body, {});
     if (m_tooLarge) {
         fail(QStringLiteral("The status document is larger than ") + QString::number(maxBodySize) +
              QStringLiteral(" bytes."));
@@ -72,7 +94,7 @@ void OpenAIStatusFetch::onFinished() {
         fail(reply->errorString());
         return;
     }
-    const ModelPicker::DocumentResult result = ModelPicker::parseStatusDocument(reply->readAll());
+    const ModelPicker::DocumentResult result = ModelPicker::parseStatusDocument(body);
     if (const auto* error = std::get_if<ModelPicker::ParseError>(&result)) {
         fail(error->description);
         return;

@@ -31,11 +31,16 @@ Q_SIGNALS:
     void finished(std::optional<QString> description);
 
 private:
+    static constexpr qint64 readChunkSize = 64 * 1024;
+
     void onFinished();
+    void takeBody(QNetworkReply* reply);
+    void giveUpTooLarge(QNetworkReply* reply);
     void fail(const QString& description);
 
     QNetworkAccessManager m_network;
     QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;
     bool m_tooLarge = false;
     int m_timeoutMs = 60000;
 };

@@ -10,9 +10,16 @@
 #include "UserDefaults.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -238,6 +245,74 @@ TEST_F(StatusFetchTest, FiftyMegabytesAreNeverReadToTheEnd) {
     }
     // The streamed body was given up long before the server got to its end.
     EXPECT_EQ(server.requests().first().sendDuration.count(), 0);
+}
+
+namespace {
+// Pours a 50 MB body out as fast as the client takes it, from a thread of its own, so that only the
+// client's own reading can hold it back.
+class FloodServer {
+public:
+    FloodServer() {
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        m_thread = std::thread([this, &listening] { run(listening); });
+        m_port = port.get();
+    }
+    ~FloodServer() {
+        m_stop = true;
+        m_thread.join();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/v2/status.json").arg(m_port)); }
+
+    std::atomic<bool> requested{false};
+    std::atomic<bool> wroteAll{false};
+
+private:
+    void run(std::promise<quint16>& listening) {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        listening.set_value(server.serverPort());
+        if (!server.waitForNewConnection(10000))
+            return;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        QByteArray head;
+        while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(10000))
+            head += socket->readAll();
+        requested = true;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = "100000\r\n" + QByteArray(0x100000, 'a') + "\r\n";
+        for (int i = 0; i < 50; ++i) {
+            socket->write(chunk);
+            while (socket->bytesToWrite() > 0) {
+                if (m_stop || socket->state() != QAbstractSocket::ConnectedState)
+                    return;
+                socket->waitForBytesWritten(50);
+            }
+        }
+        wroteAll = true;
+    }
+
+    std::thread m_thread;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+};
+}  // namespace
+
+TEST_F(StatusFetchTest, ABusyWindowLetsNoOversizedBodyPileUp) {
+    FloodServer flood;
+    OpenAIStatusFetch fetch;
+    std::optional<std::optional<QString>> result;
+    QObject::connect(&fetch, &OpenAIStatusFetch::finished, [&](std::optional<QString> d) { result = d; });
+    fetch.start(flood.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.requested.load(); }, 5000));
+    // The GUI thread is busy while the body pours in; the network thread must not read it all meanwhile.
+    QThread::msleep(1500);
+    EXPECT_FALSE(flood.wroteAll.load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(*result, std::nullopt);
+    ASSERT_EQ(console.size(), 1);
+    EXPECT_EQ(console.first(), QStringLiteral("Failed to fetch OpenAI status: The status document is larger than ") +
+                                   QString::number(OpenAIStatusFetch::maxBodySize) + QStringLiteral(" bytes."));
 }
 
 TEST_F(StatusFetchTest, ABodyThatNeverEndsTimesOut) {
