@@ -484,6 +484,10 @@ void MarkdownBlockItem::relayout(int changes) {
     const std::optional<RichTextTail> tail = textOnly && !appended && m_document->blockCount() == 1
                                                  ? richTextTailReplaced(m_documentHtml, m_row.text)
                                                  : std::nullopt;
+    // Else a table whose cells were typed into or that gained rows: edited in place.
+    const std::optional<RichTextTableEdit> tableEdit = textOnly && !appended && !tail && m_row.type == BlockType::table
+                                                           ? richTextTableGrown(m_documentHtml, m_row.text)
+                                                           : std::nullopt;
     const int firstShaped = appended ? lastBlock.blockNumber() : 0;
     const QList<BlockShape> before = textOnly ? shapeOf(*m_document, m_document->findBlockByNumber(firstShaped))
                                               : QList<BlockShape>();
@@ -498,7 +502,7 @@ void MarkdownBlockItem::relayout(int changes) {
     const qreal textWidth = textWidthFor(m_row, width());
     // Each of the font, the width and the text lays the document out again when set: a new text
     // goes in last, over an emptied document, so it is laid out once.
-    const bool newText = (pending & TextChange) && !appended && !tail;
+    const bool newText = (pending & TextChange) && !appended && !tail && !tableEdit;
     if (pending & FontChange)
         m_font = textFont();
     // A text laid out ahead, between frames, for this very font and width is taken as it is.
@@ -534,7 +538,7 @@ void MarkdownBlockItem::relayout(int changes) {
             end.endEditBlock();
             m_documentHtml = m_row.text;
             ++m_textAppends;
-        } else if (tail && replaceTail(*m_document, *tail)) {
+        } else if ((tail && replaceTail(*m_document, *tail)) || (tableEdit && applyTableEdit(*m_document, *tableEdit))) {
             m_documentHtml = m_row.text;
             ++m_textAppends;
         } else if ((pending & TextChange) && !taken) {

@@ -4,8 +4,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -209,20 +212,70 @@ bool readInline(QStringView html, qsizetype from, qsizetype to, QStringList& ope
     return true;
 }
 
-// The character format the HTML reader gives text within `openTags`, read once per set of tags.
-QTextCharFormat formatWithin(const QString& openTags) {
+// The first cell of the first table of `document`, if it holds one.
+std::optional<QTextTableCell> firstCell(const QTextDocument& document) {
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            return table->cellAt(0, 0);
+    }
+    return std::nullopt;
+}
+
+// The character format the HTML reader gives text within `openTags` (after the opening tags of a
+// table and its cell, `context`, if any), read once per set of tags.
+QTextCharFormat formatWithin(const QString& openTags, const QString& context = {}) {
     thread_local QHash<QString, QTextCharFormat> formats;
-    const auto found = formats.constFind(openTags);
+    const QString key = context + openTags;
+    const auto found = formats.constFind(key);
     if (found != formats.cend())
         return *found;
     QTextDocument sample;
-    sample.setHtml(openTags + QLatin1Char('x'));
+    sample.setHtml(key + QLatin1Char('x'));
     QTextCursor at(&sample);
-    at.setPosition(1);
+    if (context.isEmpty()) {
+        at.setPosition(1);
+    } else if (const std::optional<QTextTableCell> cell = firstCell(sample)) {
+        at = cell->firstCursorPosition();
+        at.movePosition(QTextCursor::NextCharacter);
+    }
     // Links give one set of tags each: keep the table small.
     if (formats.size() >= 256)
         formats.clear();
-    return *formats.insert(openTags, at.charFormat());
+    return *formats.insert(key, at.charFormat());
+}
+
+// The HTML reader gives an empty cell's block the format of the cell after it, and the cell
+// before it may be empty too: the cell and block formats of the end of a table are read from a
+// sample of it, its rows with a stand-in character for each cell that holds text, once per sample.
+const QTextDocument& tableSample(const QString& html) {
+    thread_local QHash<QString, std::shared_ptr<QTextDocument>> samples;
+    auto found = samples.find(html);
+    if (found == samples.end()) {
+        if (samples.size() >= 64)
+            samples.clear();
+        auto sample = std::make_shared<QTextDocument>();
+        sample->setHtml(html);
+        found = samples.insert(html, std::move(sample));
+    }
+    return **found;
+}
+
+// The last character of the runs typed after `before`, or nothing where the reader would fold
+// white space in them (a run of spaces, a space after `before` when it is one) or type another kind.
+std::optional<QChar> lastTyped(const QList<RichTextTail::Run>& runs, QChar before) {
+    for (const RichTextTail::Run& run : runs) {
+        for (qsizetype i = 0; i < run.text.size(); ++i) {
+            const QChar c = run.text[i];
+            if (c.isHighSurrogate() && i + 1 < run.text.size() && run.text[i + 1].isLowSurrogate()) {
+                before = run.text[++i];
+                continue;
+            }
+            if (c.isSurrogate() || !isPlainCharacter(c, false) || (c == QLatin1Char(' ') && before.isSpace()))
+                return std::nullopt;
+            before = c;
+        }
+    }
+    return before;
 }
 
 } // namespace
@@ -255,21 +308,9 @@ std::optional<RichTextTail> richTextTailReplaced(QStringView previous, QStringVi
     QString unused;
     if (!readInline(next, keep, next.size(), open, &tail.runs, unused, false) || !open.isEmpty())
         return std::nullopt;
-    // No white space the reader would fold: no run of spaces, none at the end, no other kind.
-    QChar before = tail.kept.back();
-    for (const RichTextTail::Run& run : std::as_const(tail.runs)) {
-        for (qsizetype i = 0; i < run.text.size(); ++i) {
-            const QChar c = run.text[i];
-            if (c.isHighSurrogate() && i + 1 < run.text.size() && run.text[i + 1].isLowSurrogate()) {
-                before = run.text[++i];
-                continue;
-            }
-            if (c.isSurrogate() || !isPlainCharacter(c, false) || (c == QLatin1Char(' ') && before.isSpace()))
-                return std::nullopt;
-            before = c;
-        }
-    }
-    if (before.isSpace())
+    // No white space the reader would fold, none last.
+    const std::optional<QChar> last = lastTyped(tail.runs, tail.kept.back());
+    if (!last || last->isSpace())
         return std::nullopt;
     return tail;
 }
@@ -287,5 +328,151 @@ bool replaceTail(QTextDocument& document, const RichTextTail& tail) {
             cursor.insertText(run.text, formatWithin(run.openTags));
     }
     cursor.endEditBlock();
+    return true;
+}
+
+namespace {
+
+// A table as the builder writes it: its opening tag, and row by row each cell's opening tag and
+// inline rich text.
+struct TableHtml {
+    struct Cell {
+        QStringView opening;
+        QStringView content;
+    };
+    QStringView opening;
+    QList<QList<Cell>> rows;
+};
+
+std::optional<TableHtml> readTable(QStringView html) {
+    if (!html.startsWith(QLatin1StringView("<table ")) || !html.endsWith(QLatin1StringView("</table>")))
+        return std::nullopt;
+    TableHtml table;
+    qsizetype at = html.indexOf(QLatin1Char('>')) + 1;
+    table.opening = html.first(at);
+    const qsizetype end = html.size() - qsizetype(std::strlen("</table>"));
+    const QLatin1StringView rowOpening("<tr>"), rowClosing("</tr>");
+    while (at < end) {
+        if (!html.sliced(at).startsWith(rowOpening))
+            return std::nullopt;
+        at += rowOpening.size();
+        QList<TableHtml::Cell>& row = table.rows.emplace_back();
+        while (!html.sliced(at).startsWith(rowClosing)) {
+            const QStringView rest = html.sliced(at);
+            const bool header = rest.startsWith(QLatin1StringView("<th "));
+            if (!header && !rest.startsWith(QLatin1StringView("<td ")))
+                return std::nullopt;
+            const qsizetype opened = rest.indexOf(QLatin1Char('>')) + 1;
+            const qsizetype closed = rest.indexOf(header ? QLatin1StringView("</th>") : QLatin1StringView("</td>"));
+            if (opened <= 0 || closed < opened)
+                return std::nullopt;
+            row.append({rest.first(opened), rest.sliced(opened, closed - opened)});
+            at += closed + qsizetype(std::strlen("</td>"));
+        }
+        at += rowClosing.size();
+        if (row.isEmpty() || row.size() != table.rows.first().size())
+            return std::nullopt;
+    }
+    if (at != end || table.rows.isEmpty())
+        return std::nullopt;
+    return table;
+}
+
+// A cell's rich text as runs the reader would give, or nothing.
+std::optional<QList<RichTextTail::Run>> cellRuns(QStringView content) {
+    QList<RichTextTail::Run> runs;
+    QStringList open;
+    QString unused;
+    if (!readInline(content, 0, content.size(), open, &runs, unused, false) || !open.isEmpty())
+        return std::nullopt;
+    // No white space the reader would fold, none first or last.
+    const std::optional<QChar> last = lastTyped(runs, QLatin1Char(' '));
+    if (!last || (!content.isEmpty() && last->isSpace()))
+        return std::nullopt;
+    return runs;
+}
+
+} // namespace
+
+std::optional<RichTextTableEdit> richTextTableGrown(QStringView previous, QStringView next) {
+    const std::optional<TableHtml> before = readTable(previous);
+    const std::optional<TableHtml> after = before ? readTable(next) : std::nullopt;
+    if (!after || before->opening != after->opening || after->rows.size() < before->rows.size()
+        || after->rows.first().size() != before->rows.first().size())
+        return std::nullopt;
+    RichTextTableEdit edit;
+    edit.rows = int(before->rows.size());
+    edit.columns = int(before->rows.first().size());
+    edit.addedRows = int(after->rows.size()) - edit.rows;
+    for (int row = 0; row < after->rows.size(); ++row) {
+        for (int column = 0; column < edit.columns; ++column) {
+            const TableHtml::Cell& cell = after->rows[row][column];
+            if (row < edit.rows) {
+                const TableHtml::Cell& was = before->rows[row][column];
+                if (was.opening != cell.opening)
+                    return std::nullopt;
+                if (was.content == cell.content)
+                    continue;
+            }
+            std::optional<QList<RichTextTail::Run>> runs = cellRuns(cell.content);
+            if (!runs)
+                return std::nullopt;
+            edit.cells.append({row, column, after->opening + QLatin1StringView("<tr>") + cell.opening, std::move(*runs)});
+        }
+    }
+    if (edit.cells.isEmpty())
+        return std::nullopt;
+    // The sample starts a row before the first cell typed into, or further up to a row that
+    // starts with text, where no empty cell before it takes its format from what changed.
+    int from = std::max(0, edit.cells.first().row - 1);
+    while (from > 0 && after->rows[from].first().content.isEmpty())
+        --from;
+    edit.sampleFrom = from;
+    edit.sample = after->opening.toString();
+    for (int row = from; row < after->rows.size(); ++row) {
+        edit.sample += QLatin1StringView("<tr>");
+        for (const TableHtml::Cell& cell : std::as_const(after->rows[row])) {
+            const bool header = cell.opening.startsWith(QLatin1StringView("<th"));
+            edit.sample += cell.opening + (cell.content.isEmpty() ? QString() : QStringLiteral("x"))
+                           + (header ? QLatin1StringView("</th>") : QLatin1StringView("</td>"));
+        }
+        edit.sample += QLatin1StringView("</tr>");
+    }
+    edit.sample += QLatin1StringView("</table>");
+    return edit;
+}
+
+bool applyTableEdit(QTextDocument& document, const RichTextTableEdit& edit) {
+    const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
+    auto* table = frames.size() == 1 ? qobject_cast<QTextTable*>(frames.first()) : nullptr;
+    if (!table || table->rows() != edit.rows || table->columns() != edit.columns)
+        return false;
+    const std::optional<QTextTableCell> sampleStart = firstCell(tableSample(edit.sample));
+    QTextTable* sample = sampleStart ? sampleStart->firstCursorPosition().currentTable() : nullptr;
+    if (!sample || sample->rows() != edit.rows + edit.addedRows - edit.sampleFrom || sample->columns() != edit.columns)
+        return false;
+    QTextCursor whole(&document);
+    whole.beginEditBlock();
+    if (edit.addedRows > 0)
+        table->appendRows(edit.addedRows);
+    for (const RichTextTableEdit::Cell& edited : edit.cells) {
+        const QTextTableCell cell = table->cellAt(edited.row, edited.column);
+        QTextCursor cursor = cell.firstCursorPosition();
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        for (const RichTextTail::Run& run : edited.runs) {
+            if (!run.text.isEmpty())
+                cursor.insertText(run.text, formatWithin(run.openTags, edited.context));
+        }
+    }
+    for (int row = edit.sampleFrom; row < table->rows(); ++row) {
+        for (int column = 0; column < edit.columns; ++column) {
+            const QTextTableCell read = sample->cellAt(row - edit.sampleFrom, column);
+            QTextTableCell cell = table->cellAt(row, column);
+            cell.setFormat(read.format());
+            cell.firstCursorPosition().setBlockFormat(read.firstCursorPosition().blockFormat());
+        }
+    }
+    whole.endEditBlock();
     return true;
 }

@@ -37,3 +37,32 @@ std::optional<RichTextTail> richTextTailReplaced(QStringView previous, QStringVi
 // Replaces the end of `document` (one block, read from the previous rich text) with the tail, in
 // one edit; false, with the document untouched, when it does not hold the characters kept.
 bool replaceTail(QTextDocument& document, const RichTextTail& tail);
+
+// A table row (as MarkdownBlockBuilder writes it) that grew while its Markdown streamed: cells
+// typed into, rows added at its end. The cells that changed, and those of the rows added, are
+// typed anew whole, with the character formats the HTML reader gives them, and the cells of the
+// table's last rows get the cell and block formats the reader gives them.
+struct RichTextTableEdit {
+    struct Cell {
+        int row = 0;
+        int column = 0;
+        QString context;          // the table's and the cell's opening tags, as written
+        QList<RichTextTail::Run> runs;
+    };
+    int rows = 0;                 // of the table the document holds
+    int columns = 0;
+    int addedRows = 0;
+    QList<Cell> cells;
+    // The table's last rows from `sampleFrom` on, as HTML, for the formats of their cells.
+    int sampleFrom = 0;
+    QString sample;
+};
+
+// The edit from the table of `previous` to that of `next`, or nothing where it might not give the
+// document HTML would: another table, fewer rows or another number of columns, a cell whose tags
+// changed, white space the reader would fold.
+std::optional<RichTextTableEdit> richTextTableGrown(QStringView previous, QStringView next);
+
+// Applies the edit to `document` (read from the previous rich text) in one edit; false, with the
+// document untouched, when it does not hold one table of the size the edit starts from.
+bool applyTableEdit(QTextDocument& document, const RichTextTableEdit& edit);

@@ -467,6 +467,14 @@ TestCase {
                       "A good plan is **small**, *repeatable* and `habits` beat ~~willpower~~. See [the guide](https://example.com/guide) for ***more***",
                       "A good plan is **small**, *repeatable* and `habits` beat ~~willpower~~. See [the guide](https://example.com/guide) for ***more** of it*"] },
             { tag: "entities", appends: true, steps: ["a < b", "a < b & c", "a < b & c > d", "a < b & c > d and e"] },
+            // A table typed into cell by cell and row by row is edited in place.
+            { tag: "table growing", appends: true,
+              steps: ["| Day | Focus | Minutes |\n|:----|:-----:|--------:|\n| Mo",
+                      "| Day | Focus | Minutes |\n|:----|:-----:|--------:|\n| Mon | Wri",
+                      "| Day | Focus | Minutes |\n|:----|:-----:|--------:|\n| Mon | Writing **every",
+                      "| Day | Focus | Minutes |\n|:----|:-----:|--------:|\n| Mon | Writing **every** day | 90 |\n| T",
+                      "| Day | Focus | Minutes |\n|:----|:-----:|--------:|\n| Mon | Writing **every** day | 90 |\n| Tue |",
+                      "| Day | Focus | Minutes |\n|:----|:-----:|--------:|\n| Mon | Writing **every** day | 90 |\n| Tue | `review` & [notes](https://example.com) | 45 |\n| Wed | Planning a longer cell that wraps |"] },
         ]
     }
 

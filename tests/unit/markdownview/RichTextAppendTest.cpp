@@ -2,9 +2,12 @@
 #include "MarkdownDocument.h"
 #include "RichTextAppend.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,16 @@ QString richTextOf(const char* markdown) {
     return rows.isEmpty() ? QString() : rows.last().text;
 }
 
+// The rich text of the first table of `markdown`.
+QString tableOf(const QString& markdown) {
+    const MarkdownDocument document = MarkdownDocument::parse(markdown);
+    for (const MarkdownBlock& row : MarkdownBlockBuilder::build(document.root(), {}).rows) {
+        if (row.type == BlockType::table)
+            return row.text;
+    }
+    return {};
+}
+
 QString plainRowOf(const char* text) {
     return MarkdownBlockBuilder::plainRows(QString::fromUtf8(text)).value(0).text;
 }
@@ -24,8 +37,39 @@ QString html(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// Where two documents' tables differ in their size or formats, or their cells' ("" if nowhere).
+std::string tableDifference(const QTextDocument& a, const QTextDocument& b) {
+    const QList<QTextFrame*> x = a.rootFrame()->childFrames(), y = b.rootFrame()->childFrames();
+    if (x.size() != y.size())
+        return "frame count " + std::to_string(x.size()) + " against " + std::to_string(y.size());
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        auto* s = qobject_cast<QTextTable*>(x[i]);
+        auto* t = qobject_cast<QTextTable*>(y[i]);
+        if (!s || !t)
+            return s || t ? "a table against another frame" : std::string();
+        if (s->rows() != t->rows() || s->columns() != t->columns())
+            return "table of " + std::to_string(s->rows()) + "x" + std::to_string(s->columns()) + " against "
+                   + std::to_string(t->rows()) + "x" + std::to_string(t->columns());
+        if (s->format() != t->format())
+            return "table format";
+        for (int row = 0; row < s->rows(); ++row) {
+            for (int column = 0; column < s->columns(); ++column) {
+                const QTextTableCell c = s->cellAt(row, column), d = t->cellAt(row, column);
+                const std::string at = "cell " + std::to_string(row) + "," + std::to_string(column) + ": ";
+                if (c.format() != d.format())
+                    return at + "cell format";
+                if (c.firstPosition() != d.firstPosition() || c.lastPosition() != d.lastPosition())
+                    return at + "its place";
+            }
+        }
+    }
+    return {};
+}
+
 // Where two documents differ in what decides how they look, block by block ("" if nowhere).
 std::string difference(const QTextDocument& a, const QTextDocument& b) {
+    if (const std::string tables = tableDifference(a, b); !tables.empty())
+        return tables;
     if (a.blockCount() != b.blockCount())
         return "block count " + std::to_string(a.blockCount()) + " against " + std::to_string(b.blockCount());
     for (QTextBlock x = a.begin(), y = b.begin(); x.isValid(); x = x.next(), y = y.next()) {
@@ -180,5 +224,123 @@ INSTANTIATE_TEST_SUITE_P(
         // What the reader folded is not what the document holds: it is read anew.
         TailCase{"foldedSpacesKept", html("a  b *c"), html("a  b <i>c</i>"), true, false}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+
+// The document as it is drawn at a width that wraps some cells.
+QImage drawn(QTextDocument& document) {
+    document.setTextWidth(180);
+    QImage image(document.size().toSize().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    document.drawContents(&painter);
+    return image;
+}
+
+struct TableCase {
+    const char* name;
+    QString previous;
+    QString next;
+    bool taken = true; // an edit is given
+};
+
+class RichTextTableGrown : public ::testing::TestWithParam<TableCase> {};
+
+// When an edit is given, the table it makes of the previous document is the one read from the next
+// rich text: its cells, their formats and places, and every pixel it draws.
+TEST_P(RichTextTableGrown, EditedTableIsTheOneReadAnew) {
+    const TableCase& c = GetParam();
+    const std::optional<RichTextTableEdit> edit = richTextTableGrown(c.previous, c.next);
+    ASSERT_EQ(edit.has_value(), c.taken) << c.previous.toStdString() << "\n -> " << c.next.toStdString();
+    if (!edit)
+        return;
+    QTextDocument typed;
+    typed.setHtml(c.previous);
+    ASSERT_TRUE(applyTableEdit(typed, *edit));
+    expectSameAsReadAnew(typed, c.next);
+    QTextDocument anew;
+    anew.setHtml(c.next);
+    EXPECT_EQ(drawn(typed), drawn(anew));
+}
+
+#define WEEK "| Day | Focus | Minutes |\n|:----|:-----:|--------:|\n| Mon | Writing | 90 |\n"
+#define CELL(align, text) "<td align=\"" align "\">" text "</td>"
+#define HTML_TABLE(rows) "<table cellspacing=\"0\" cellpadding=\"6\" border=\"1\" style=\"border-color:#ccc\">" rows "</table>"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichTextTableGrown,
+    ::testing::Values(
+        TableCase{"cellGrows", richTextOf(WEEK "| Tue | Rev"), richTextOf(WEEK "| Tue | Review")},
+        TableCase{"emptyCentredCellTyped", richTextOf(WEEK "| Tue |"), richTextOf(WEEK "| Tue | R")},
+        TableCase{"emptyRightCellTyped", richTextOf(WEEK "| Tue | Review |"), richTextOf(WEEK "| Tue | Review | 4")},
+        TableCase{"cellGetsBold", richTextOf(WEEK "| Tue | **Rev"), richTextOf(WEEK "| Tue | **Review** x")},
+        TableCase{"codeLinkAndEscapes", richTextOf(WEEK "| Tue | a"),
+                  richTextOf(WEEK "| Tue | a `x < y` & [the guide](https://example.com) \"q\" \U0001F600")},
+        TableCase{"rowAdded", richTextOf(WEEK), richTextOf(WEEK "| Tue | Review |")},
+        TableCase{"rowsAddedAndCellTyped", richTextOf(WEEK "| Tue | Rev"),
+                  richTextOf(WEEK "| Tue | Review | 45 |\n| Wed | Planning | 30 |\n| Thu")},
+        TableCase{"rowAddedAfterEmptyCells", richTextOf(WEEK "| Tue |"), richTextOf(WEEK "| Tue |\n| W")},
+        TableCase{"rowAddedAfterAnEmptyRow", richTextOf(WEEK "| |"), richTextOf(WEEK "| |\n| W")},
+        TableCase{"cellStartingWithCode", richTextOf(WEEK "| Tue |"), richTextOf(WEEK "| Tue | `a` b | [c](https://e.com)")},
+        TableCase{"firstRowUnderTheHeader", richTextOf("| Day | Focus |\n|---|---|\n"),
+                  richTextOf("| Day | Focus |\n|---|---|\n| a")},
+        TableCase{"headerCellTyped", html(HTML_TABLE("<tr><th align=\"left\">D</th></tr>")),
+                  html(HTML_TABLE("<tr><th align=\"left\">Day</th></tr>"))},
+        TableCase{"cellEmptied", html(HTML_TABLE("<tr>" CELL("right", "x") "</tr>")),
+                  html(HTML_TABLE("<tr>" CELL("right", "") "</tr>"))},
+        TableCase{"columnAdded", richTextOf("| a |\n|---|\n| 1"), richTextOf("| a | b |\n|---|---|\n| 1"), false},
+        TableCase{"alignmentChanged", html(HTML_TABLE("<tr>" CELL("left", "x") "</tr>")),
+                  html(HTML_TABLE("<tr>" CELL("center", "xy") "</tr>")), false},
+        TableCase{"rowRemoved", richTextOf(WEEK "| Tue |"), richTextOf(WEEK), false},
+        TableCase{"same", richTextOf(WEEK), richTextOf(WEEK), false},
+        TableCase{"twoSpacesInACell", richTextOf(WEEK "| Tue | a"), richTextOf(WEEK "| Tue | a  b"), false},
+        TableCase{"foldedSpaces", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
+                  html(HTML_TABLE("<tr>" CELL("left", "a  b") "</tr>")), false},
+        TableCase{"leadingSpace", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
+                  html(HTML_TABLE("<tr>" CELL("left", " a") "</tr>")), false},
+        TableCase{"lineBreak", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
+                  html(HTML_TABLE("<tr>" CELL("left", "a<br/>b") "</tr>")), false},
+        TableCase{"otherTag", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
+                  html(HTML_TABLE("<tr>" CELL("left", "<u>a</u>") "</tr>")), false},
+        TableCase{"otherTableTag", richTextOf(WEEK),
+                  QString(richTextOf(WEEK "| Tue |")).replace(QLatin1StringView("#"), QLatin1StringView("#0")), false},
+        TableCase{"rowsOfOtherLengths", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
+                  html(HTML_TABLE("<tr>" CELL("left", "a") "</tr><tr>" CELL("left", "b") CELL("left", "c") "</tr>")),
+                  false},
+        TableCase{"notATable", richTextOf("Plain"), richTextOf("Plain words"), false}),
+    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
+// A table streamed a few characters at a time is edited in place at each step once its header is
+// complete, and ends as the table read whole.
+TEST(RichTextTableGrown, StreamedTableIsEditedInPlaceToTheEnd) {
+    const QString markdown = QStringLiteral(WEEK "| Tue | Review **now** | 45 |\n| Wed | `plan` & [see](https://e.com) | 30 |\n"
+                                                 "| Thu | *rest* ~~work~~ | 0 |\n");
+    const qsizetype headerEnd = markdown.indexOf(QLatin1StringView("| Mon"));
+    QString previous = tableOf(markdown.left(headerEnd));
+    QTextDocument typed;
+    typed.setHtml(previous);
+    for (qsizetype i = headerEnd + 3; i <= markdown.size(); i += 3) {
+        const QString next = tableOf(markdown.left(i));
+        if (next == previous)
+            continue;
+        const std::optional<RichTextTableEdit> edit = richTextTableGrown(previous, next);
+        ASSERT_TRUE(edit.has_value()) << previous.toStdString() << "\n -> " << next.toStdString();
+        ASSERT_TRUE(applyTableEdit(typed, *edit));
+        previous = next;
+    }
+    expectSameAsReadAnew(typed, tableOf(markdown));
+}
+
+// An edit meets a document that does not hold the table it starts from (another text was read):
+// it is refused and the document left as it was.
+TEST(RichTextTableGrown, EditOfAnotherTableLeavesTheDocumentAlone) {
+    const std::optional<RichTextTableEdit> edit = richTextTableGrown(richTextOf(WEEK), richTextOf(WEEK "| Tue"));
+    ASSERT_TRUE(edit.has_value());
+    for (const QString& held : {richTextOf(WEEK "| Tue |\n| Wed"), richTextOf("| a | b |\n|---|---|\n| 1"),
+                                richTextOf("Plain words")}) {
+        QTextDocument document;
+        document.setHtml(held);
+        EXPECT_FALSE(applyTableEdit(document, *edit));
+        expectSameAsReadAnew(document, held);
+    }
+}
 
 } // namespace
