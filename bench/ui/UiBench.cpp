@@ -111,6 +111,8 @@ public:
                 tally.cpuNs += threadCpuNs() - cpuStart;
             }
             renderMs.push_back(double(m_renderNs) / 1e6);
+            if (logging && ms >= 0.3)
+                log.push_back({start, nowNs(), alive ? describe(alive, eventType) : QByteArray(receiverType->className())});
         }
         return result;
     }
@@ -134,6 +136,7 @@ public:
         idleFrames = busyFrames = {};
         between.clear();
         work.clear();
+        log.clear();
         frameWork.clear();
         renderMs.clear();
         renderCpuNs = 0;
@@ -170,6 +173,13 @@ public:
         qint64 cpuNs = 0;
     };
     const bool tallying = qEnvironmentVariableIsSet("PENMORIA_BENCH_EVENTS");
+    // With PENMORIA_BENCH_FRAMES set: the events of 0.3 ms or more, to show what a slow interval held.
+    struct Logged {
+        qint64 startNs = 0, endNs = 0;
+        QByteArray what;
+    };
+    const bool logging = qEnvironmentVariableIsSet("PENMORIA_BENCH_FRAMES");
+    std::vector<Logged> log;
     std::map<QByteArray, Tally> between;
     qint64 renderCpuNs = 0;
     // When the event being handled began (for a frame: its update request).
@@ -506,7 +516,7 @@ double frameIntervalP99(double* max, long* over33, size_t* frames) {
     return percentile(intervals, 0.99);
 }
 
-void printSlowestFrames() {
+void printSlowestFrames(const TimedApplication& app) {
     std::vector<size_t> order;
     for (size_t i = 1; i < g_frames.size(); ++i)
         order.push_back(i);
@@ -525,6 +535,11 @@ void printSlowestFrames() {
                     "polish %.1f, sync %.1f, drawing %.1f ms | the frame before: %.1f, %.1f, %.1f ms\n",
                     i, ms(interval(i)), ms(f.begin - step), stepsBetween, ms(f.polished - f.begin), ms(f.render - f.polished),
                     ms(f.swap - f.render), ms(p.polished - p.begin), ms(p.render - p.polished), ms(p.swap - p.render));
+        // What ran between the frame before and this one, from its step.
+        for (const TimedApplication::Logged& e : app.log) {
+            if (e.endNs > p.swap && e.startNs < f.swap)
+                std::printf("      %+.1f ms: %s, %.1f ms\n", ms(e.startNs - step), e.what.constData(), ms(e.endNs - e.startNs));
+        }
     }
     std::fflush(stdout);
 }
@@ -606,7 +621,7 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
                 double(app.renderCpuNs) / 1e6, scrollProcessMs);
     std::fflush(stdout);
     if (qEnvironmentVariableIsSet("PENMORIA_BENCH_FRAMES")) {
-        printSlowestFrames();
+        printSlowestFrames(app);
         std::printf("  slowest update while scrolling: %.1f ms (%.1f ms CPU), %s\n", app.slowestMs, app.slowestCpuMs,
                     app.slowestWhat.constData());
     }

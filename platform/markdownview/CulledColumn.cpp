@@ -1,12 +1,11 @@
 #include "CulledColumn.h"
 
 #include "DrawingStrips.h"
+#include "FrameTurns.h"
 #include "MarkdownBlockItem.h"
 #include "MarkdownItem.h"
 
-#include <QCoreApplication>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -14,34 +13,35 @@
 namespace {
 
 // A turn of drawing ahead is this long at most (and one band of a strip over), so that a step of
-// the user's or a frame due waits for it at most about that long.
+// the user's waits for it at most about that long.
 constexpr int kAheadTurnMs = 2;
 
-// The columns that may have something to draw ahead, served in turns after the events at hand.
+// The columns that may have something to draw ahead, served in turns between frames in the order
+// they asked.
 struct AheadTurns {
     static void want(CulledColumn* column) {
         if (!waiting().contains(column))
             waiting().append(column);
-        if (!std::exchange(scheduled(), true))
-            QTimer::singleShot(0, QCoreApplication::instance(), &AheadTurns::turn);
+        FrameTurns::want(column->window(), &AheadTurns::turn, kAheadTurnMs);
     }
-    static void turn() {
-        scheduled() = false;
-        const QDeadlineTimer deadline(kAheadTurnMs, Qt::PreciseTimer);
+    static int turn(const QDeadlineTimer& deadline) {
         const QList<QPointer<CulledColumn>> columns = std::exchange(waiting(), {});
+        QList<QPointer<CulledColumn>> undone;
         for (const QPointer<CulledColumn>& column : columns) {
-            // Those not served in time, or not done, get the next turn.
+            // Those not served in time, or not done, come first in the next turn.
             if (column && (deadline.hasExpired() || !column->drawAhead(deadline)))
-                want(column);
+                undone.append(column);
         }
+        for (const QPointer<CulledColumn>& column : std::as_const(waiting())) {
+            if (!undone.contains(column))
+                undone.append(column);
+        }
+        waiting() = undone;
+        return waiting().isEmpty() ? -1 : 0;
     }
     static QList<QPointer<CulledColumn>>& waiting() {
         static QList<QPointer<CulledColumn>> columns;
         return columns;
-    }
-    static bool& scheduled() {
-        static bool pending = false;
-        return pending;
     }
 };
 

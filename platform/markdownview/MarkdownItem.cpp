@@ -1,6 +1,7 @@
 #include "MarkdownItem.h"
 
 #include "CulledColumn.h"
+#include "FrameTurns.h"
 #include "MarkdownBlockItem.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ QString cssColor(const QColor& color) {
 }
 
 // A turn of laying out ahead is this long at most (and one block over), so that a step of the
-// user's or a frame due waits for it at most about that long.
+// user's waits for it at most about that long.
 constexpr int kLayoutTurnMs = 1;
 // The rows of a text still being built off the thread are looked for again this much later.
 constexpr int kRowsWaitMs = 4;
@@ -44,7 +45,7 @@ struct LayoutAhead {
         }
     };
 
-    static void want(Job job) {
+    static void want(QQuickWindow* window, Job job) {
         QList<Job>& waiting = jobs();
         for (const Job& j : std::as_const(waiting)) {
             if (j.sameAs(job))
@@ -53,15 +54,9 @@ struct LayoutAhead {
         waiting.append(std::move(job));
         if (waiting.size() > kLayoutJobs)
             waiting.removeFirst();
-        schedule(0);
+        FrameTurns::want(window, &LayoutAhead::turn, kLayoutTurnMs);
     }
-    static void schedule(int ms) {
-        if (!std::exchange(scheduled(), true))
-            QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), &LayoutAhead::turn);
-    }
-    static void turn() {
-        scheduled() = false;
-        const QDeadlineTimer deadline(kLayoutTurnMs, Qt::PreciseTimer);
+    static int turn(const QDeadlineTimer& deadline) {
         QList<Job>& waiting = jobs();
         bool waitForRows = false;
         for (qsizetype i = 0; i < waiting.size() && !deadline.hasExpired();) {
@@ -86,20 +81,16 @@ struct LayoutAhead {
             waiting.removeAt(i);
         }
         if (waiting.isEmpty())
-            return;
+            return -1;
         const bool blocked = waitForRows && std::all_of(waiting.cbegin(), waiting.cend(), [](const Job& j) {
             return !MarkdownBlockModel::readyRowsOf(j.text, j.style);
         });
-        schedule(blocked ? kRowsWaitMs : 0);
+        return blocked ? kRowsWaitMs : 0;
     }
     static QList<Job>& jobs() {
         static QList<Job> waiting;
         [[maybe_unused]] static const bool letGo = (qAddPostRoutine([] { waiting.clear(); }), true);
         return waiting;
-    }
-    static bool& scheduled() {
-        static bool pending = false;
-        return pending;
     }
 };
 
@@ -193,7 +184,7 @@ void MarkdownItem::prepareLayout(int row, const QFont& font, qreal width) {
         return;
     const MarkdownBlockBuilder::Style rowStyle = style();
     MarkdownBlockModel::prepare(text, rowStyle);
-    LayoutAhead::want({text, rowStyle, font, m_monospaceFamily, width, 0, {}});
+    LayoutAhead::want(window(), {text, rowStyle, font, m_monospaceFamily, width, 0, {}});
 }
 
 bool MarkdownItem::isLayoutReady(int row, const QFont& font, qreal width) const {
