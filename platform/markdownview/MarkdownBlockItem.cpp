@@ -136,12 +136,15 @@ LineShape lineShape(const QTextLine& line) {
     return {line.textStart(), line.textLength(), QRectF(line.x(), line.y(), line.naturalTextWidth(), line.height())};
 }
 
-// The shapes of the document's blocks from `first` on.
-QList<BlockShape> shapeOf(const QTextDocument& document, const QTextBlock& first) {
+// The shapes of the document's blocks from `first` on; their characters and formats only if
+// `withText` (not needed where the edit tells which character it changed first).
+QList<BlockShape> shapeOf(const QTextDocument& document, const QTextBlock& first, bool withText) {
     QList<BlockShape> shapes;
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        BlockShape shape{block.text(), block.textFormats(), block.blockFormat(), layout->blockBoundingRect(block), {}};
+        BlockShape shape{withText ? block.text() : QString(),
+                         withText ? block.textFormats() : QList<QTextLayout::FormatRange>(), block.blockFormat(),
+                         layout->blockBoundingRect(block), {}};
         if (const QTextLayout* lines = block.layout()) {
             for (int i = 0; i < lines->lineCount(); ++i)
                 shape.lines.append(lineShape(lines->lineAt(i)));
@@ -173,8 +176,10 @@ int firstDifference(const BlockShape& before, const QString& text, const QList<Q
 // Where the document drawn as `before` first looks different now (in its coordinates; infinity if
 // nowhere): the top of the first line that moved or changed, or that holds or ends just before a
 // changed character (a character added can reshape the one before it, as Arabic letters join).
-// `before` holds the blocks from block number `first` on; those above it are unchanged.
-qreal firstChange(const QList<BlockShape>& before, const QTextDocument& document, int first) {
+// `before` holds the blocks from block number `first` on; those above it are unchanged. An edit
+// that knows its first changed character in that first block gives it as `changedFrom` (the
+// characters and formats before it are the same), and `before` need not hold the text.
+qreal firstChange(const QList<BlockShape>& before, const QTextDocument& document, int first, int changedFrom = -1) {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     qsizetype index = 0;
     QTextBlock block = document.findBlockByNumber(first);
@@ -184,7 +189,8 @@ qreal firstChange(const QList<BlockShape>& before, const QTextDocument& document
         const qreal top = std::min(old.rect.top(), rect.top());
         if (old.format != block.blockFormat() || old.rect.topLeft() != rect.topLeft() || old.rect.width() != rect.width())
             return top;
-        const int first = firstDifference(old, block.text(), block.textFormats());
+        const int first = index == 0 && changedFrom >= 0 ? changedFrom
+                                                         : firstDifference(old, block.text(), block.textFormats());
         if (first == INT_MAX && old.rect == rect)
             continue;
         const QTextLayout* lines = block.layout();
@@ -302,7 +308,11 @@ void MarkdownBlockItem::setView(MarkdownItem* view) {
 }
 
 void MarkdownBlockItem::setBlockType(int type) {
+    const qreal spacing = spaceBelow();
+    const qreal dropped = spaceDroppedWhenLast();
     setRowValue(m_row.type, BlockType(type), TextChange | FontChange);
+    if (spacing != spaceBelow() || dropped != spaceDroppedWhenLast())
+        Q_EMIT spacingChanged();
     const bool text = m_row.type != BlockType::rule;
     setAcceptedMouseButtons(text ? Qt::LeftButton : Qt::NoButton);
     setAcceptHoverEvents(text);
@@ -333,7 +343,10 @@ void MarkdownBlockItem::setTaskState(int state) {
 }
 
 void MarkdownBlockItem::setTight(bool tight) {
+    const qreal spacing = spaceBelow();
     setRowValue(m_row.tight, tight, GeometryChange);
+    if (spacing != spaceBelow())
+        Q_EMIT spacingChanged();
 }
 
 QColor MarkdownBlockItem::color() const {
@@ -489,8 +502,11 @@ void MarkdownBlockItem::relayout(int changes) {
                                                            ? richTextTableGrown(m_documentHtml, m_row.text)
                                                            : std::nullopt;
     const int firstShaped = appended ? lastBlock.blockNumber() : 0;
-    const QList<BlockShape> before = textOnly ? shapeOf(*m_document, m_document->findBlockByNumber(firstShaped))
-                                              : QList<BlockShape>();
+    // Text typed at the end, or a tail replaced, changes nothing before its first character.
+    const int changedFrom = appended ? lastBlock.length() - 1 : tail ? int(tail->kept.size()) : -1;
+    const QList<BlockShape> before =
+        textOnly ? shapeOf(*m_document, m_document->findBlockByNumber(firstShaped), changedFrom < 0)
+                 : QList<BlockShape>();
     const qreal contentHeightBefore = m_contentHeight;
     if (pending & TextChange)
         m_changing = m_laidOut;
@@ -522,6 +538,7 @@ void MarkdownBlockItem::relayout(int changes) {
     }
     ++m_layoutCount;
     qreal textHeight = 0;
+    bool changeKnown = changedFrom >= 0;
     if (m_row.type == BlockType::rule) {
         m_document->clear();
         m_documentHtml.clear();
@@ -544,6 +561,7 @@ void MarkdownBlockItem::relayout(int changes) {
         } else if ((pending & TextChange) && !taken) {
             m_document->setHtml(m_row.text);
             m_documentHtml = m_row.text;
+            changeKnown = false;
         }
         const QFontMetricsF metrics(m_font);
         textHeight = m_document->isEmpty() ? std::ceil(metrics.height()) : m_document->size().height();
@@ -575,7 +593,8 @@ void MarkdownBlockItem::relayout(int changes) {
     }
     // The line above the first change is drawn again too, for what reaches over from it (table
     // borders, descenders); a code background's rounded bottom moves when the height changes.
-    qreal damage = m_textRect.top() + firstChange(before, *m_document, firstShaped) - QFontMetricsF(m_font).height();
+    qreal damage = m_textRect.top() + firstChange(before, *m_document, firstShaped, changeKnown ? changedFrom : -1)
+                   - QFontMetricsF(m_font).height();
     if (m_contentHeight != contentHeightBefore)
         damage = std::min(damage, std::min(m_contentHeight, contentHeightBefore) - kCodeRadius - 1);
     if (damage < m_damageTop) {

@@ -52,9 +52,10 @@ class MarkdownBlockItem : public QQuickItem {
     Q_PROPERTY(QString shownMarker READ shownMarker NOTIFY rowChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY colorChanged)
     // The space below the row, and how much of it the view drops after its last row.
-    Q_PROPERTY(qreal spaceBelow READ spaceBelow NOTIFY laidOut)
+    // Told only when they change, not at every rebuild: the view's height binding reads them.
+    Q_PROPERTY(qreal spaceBelow READ spaceBelow NOTIFY spacingChanged)
     // FINAL, so that the view's height binding, run at every rebuild, is compiled ahead of time.
-    Q_PROPERTY(qreal spaceDroppedWhenLast READ spaceDroppedWhenLast NOTIFY laidOut FINAL)
+    Q_PROPERTY(qreal spaceDroppedWhenLast READ spaceDroppedWhenLast NOTIFY spacingChanged FINAL)
     // The selectable text over this row while the user selects (null otherwise).
     Q_PROPERTY(QQuickItem* selectable READ selectable NOTIFY selectableChanged)
     // How many drawn strips the row holds now, their pixels' bytes, and how many device pixel rows
@@ -151,6 +152,7 @@ Q_SIGNALS:
     void rowChanged();
     void colorChanged();
     void laidOut();
+    void spacingChanged();
     void plainTextChanged();
     void selectableChanged();
 

@@ -475,18 +475,36 @@ TestCase {
                       "| Day | Focus | Minutes |\n|:----|:-----:|--------:|\n| Mon | Writing **every** day | 90 |\n| T",
                       "| Day | Focus | Minutes |\n|:----|:-----:|--------:|\n| Mon | Writing **every** day | 90 |\n| Tue |",
                       "| Day | Focus | Minutes |\n|:----|:-----:|--------:|\n| Mon | Writing **every** day | 90 |\n| Tue | `review` & [notes](https://example.com) | 45 |\n| Wed | Planning a longer cell that wraps |"] },
+            // Typed at the end of a paragraph wrapped over many lines, at other widths.
+            { tag: "many lines, narrow", width: 131, appends: true,
+              steps: ["Words typed at the end of a long paragraph", "Words typed at the end of a long paragraph wrap onto",
+                      "Words typed at the end of a long paragraph wrap onto new lines one after",
+                      "Words typed at the end of a long paragraph wrap onto new lines one after another as it grows"] },
+            { tag: "span across the growth point", width: 229, appends: true,
+              steps: ["A first line that is long enough to wrap at this width, then **a bold span that gr",
+                      "A first line that is long enough to wrap at this width, then **a bold span that grows over the growth",
+                      "A first line that is long enough to wrap at this width, then **a bold span that grows over the growth point** and plain",
+                      "A first line that is long enough to wrap at this width, then **a bold span that grows over the growth point** and plain words after it"] },
+            { tag: "right to left typed at the end", width: 173, appends: true,
+              steps: ["שלום עולם וזה טקסט", "שלום עולם וזה טקסט ארוך שנכתב", "שלום עולם וזה טקסט ארוך שנכתב בסוף with English",
+                      "مرحبا بكم في نص طويل", "مرحبا بكم في نص طويل يكتب في نهايته"] },
+            { tag: "CJK wrapped anywhere", width: 97, appends: true,
+              steps: ["日本語の文章は", "日本語の文章は空白なしで", "日本語の文章は空白なしで折り返されます", "日本語の文章は空白なしで折り返されます。中文也是"] },
+            { tag: "emoji", width: 150, appends: true,
+              steps: ["Party 🎉 time", "Party 🎉 time 😀😃 and", "Party 🎉 time 😀😃 and 👩‍👩‍👧 family", "Party 🎉 time 😀😃 and 👩‍👩‍👧 family 🇫🇷🇯🇵"] },
         ]
     }
 
     function test_aGrowingBlockLooksAsIfDrawnAnew(data) {
         // Side by side: the view's width is bound to the test's.
+        const width = data.width ?? 240
         const live = createTemporaryObject(viewComponent, testCase, { text: data.steps[0] })
-        live.width = 240
+        live.width = width
         tryVerify(() => live.count > 0)
         for (let i = 1; i < data.steps.length; ++i) {
             live.text = data.steps[i]
-            const anew = createTemporaryObject(viewComponent, testCase, { x: 250, text: data.steps[i] })
-            anew.width = 240
+            const anew = createTemporaryObject(viewComponent, testCase, { x: width + 10, text: data.steps[i] })
+            anew.width = width
             tryVerify(() => anew.count > 0 && blocks(anew)[0].plainText === blocks(live)[0].plainText
                             && blocks(anew)[0].height === blocks(live)[0].height)
             const liveImage = grabImage(live)
@@ -525,6 +543,59 @@ TestCase {
         verify(perStep > 0, "nothing drawn")
         // The changed line and the one above it, not the 700 or so rows of the block.
         verify(perStep < 4 * block.font.pixelSize * 1.5, perStep)
+    }
+
+    // The view ends where its last block's text does (code keeps its space below), also when that
+    // block becomes another kind or its list turns loose as the text streams in.
+    function test_theViewEndsWithItsLastBlockAsThatBlockChanges_data() {
+        return [
+            { tag: "paragraph to code", from: "Some words", to: "    Some words", code: true },
+            { tag: "code to paragraph", from: "    Some words", to: "Some words", code: false },
+            { tag: "tight list turning loose", from: "- one\n- two", to: "- one\n\n- two", code: false },
+        ]
+    }
+
+    function test_theViewEndsWithItsLastBlockAsThatBlockChanges(data) {
+        const view = createTemporaryObject(viewComponent, testCase, { text: data.from })
+        tryVerify(() => view.count > 0)
+        view.text = data.to
+        tryVerify(() => view.lastBlock && (view.lastBlock.blockType === MarkdownBlockTypes.BlockType.codeBlock) === data.code)
+        const last = view.lastBlock
+        const end = () => last.y + last.contentHeight + (data.code ? last.spaceBelow : 0)
+        tryVerify(() => last.y > 0 === data.from.startsWith("-") && view.implicitHeight === end(),
+                  1000, data.tag + ": " + view.implicitHeight + " against " + end())
+    }
+
+    // A paragraph wrapped over many lines that grows at its end draws again about its last lines,
+    // whether plain text is typed after the last span or a span opens or closes there.
+    function test_aGrowingParagraphDrawsOnlyItsEnd_data() {
+        const words = "Each of these words stays where it was while the paragraph grows at its end. ".repeat(20).trim()
+        return [
+            { tag: "plain text typed", start: words, growth: i => " and more".repeat(i + 1) },
+            { tag: "a span closing", start: "**Bold** " + words, growth: i => " *ital" + "ic".repeat(i) + (i % 2 ? "*" : "") },
+        ]
+    }
+
+    function test_aGrowingParagraphDrawsOnlyItsEnd(data) {
+        const view = createTemporaryObject(viewComponent, testCase, { text: data.start })
+        tryCompare(view, "count", 1)
+        const block = blocks(view)[0]
+        view.text = data.start + data.growth(0)
+        tryVerify(() => block.plainText.length > data.start.length)
+        grabImage(view)
+        const lineHeight = block.font.pixelSize * 1.5
+        verify(block.contentHeight > 12 * lineHeight, "not many lines: " + block.contentHeight)
+        const before = block.drawnRows
+        const appendsBefore = block.textAppends
+        for (let i = 1; i <= 5; ++i) {
+            view.text = data.start + data.growth(i)
+            tryVerify(() => block.textAppends === appendsBefore + i)
+            grabImage(view) // draws now
+        }
+        const perStep = (block.drawnRows - before) / 5
+        verify(perStep > 0, "nothing drawn")
+        // The changed line and the one above it, not the whole paragraph.
+        verify(perStep < 4 * lineHeight, perStep)
     }
 
     // A block that grows past a strip's end while the view stands still shows its new strip where
