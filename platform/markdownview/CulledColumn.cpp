@@ -252,9 +252,22 @@ void CulledColumn::cull() {
         return;
     const qreal strip = kStripPixels / window()->effectiveDevicePixelRatio();
     for (qsizetype i = std::max(shownFrom, movedFrom); i < shownTo; ++i) {
-        if (m_children[i]->height() > strip)
-            m_children[i]->update();
+        QQuickItem* child = m_children[i];
+        auto* block = qobject_cast<MarkdownBlockItem*>(child);
+        if (child->height() > strip || (block && block->hasDeferredStrips()))
+            child->update();
     }
+}
+
+bool CulledColumn::mayDeferDrawingOf(const QQuickItem* child) const {
+    return m_clip && !(m_growing && !m_children.isEmpty() && m_children.last() == child);
+}
+
+void CulledColumn::drawDeferred(MarkdownBlockItem* child) {
+    if (!m_deferred.contains(child))
+        m_deferred.append(child);
+    m_aheadDone = false;
+    AheadTurns::want(this);
 }
 
 // In the column's coordinates: half a view beyond what is kept (`kept`, half a view either side of
@@ -294,6 +307,18 @@ bool CulledColumn::drawAhead(const QDeadlineTimer& deadline) {
     const QRectF kept = view.adjusted(0, -view.height() / 2, 0, view.height() / 2);
     const QList<QRectF> areas = aheadAreas(kept);
     keepReadyWithin(QList<QRectF>(areas) << kept);
+    // First what shown rows left out of sight in their frame: nearest the view.
+    while (!m_deferred.isEmpty()) {
+        MarkdownBlockItem* block = m_deferred.first();
+        if (block && block->parentItem() == this && block->isVisible() && block->hasDeferredStrips()) {
+            const bool done = block->drawAhead(kept.translated(-block->position()), deadline);
+            if (block->readyStripCount() > 0 && !m_ready.contains(block))
+                m_ready.append(block);
+            if (!done)
+                return false;
+        }
+        m_deferred.removeFirst();
+    }
     // The last row of a growing stack still changes: it is drawn when shown.
     const auto end = m_growing && !m_children.isEmpty() ? m_children.cend() - 1 : m_children.cend();
     for (const QRectF& area : areas) {

@@ -18,7 +18,8 @@
 // come into or leave the shown range change their visibility.
 //
 // A shown child taller than a drawing strip keeps only the strips near the view, so it is asked to
-// draw again whenever the view moves over it, in the same frame.
+// draw again whenever the view moves over it, in the same frame; so is a child that left strips out
+// of sight to be drawn ahead.
 //
 // What the view will show next is drawn ahead between frames, in short turns, so that the frame
 // showing it only hands the pixels over: rows and strips within half a view beyond what is kept, in
@@ -27,6 +28,8 @@
 // view has jumped to that end twice, only the rows it will keep at its next jump are drawn, taking
 // the end to grow as far again meanwhile. Strips drawn ahead that the view moves away from are let
 // go, and a hidden column draws nothing ahead.
+class MarkdownBlockItem;
+
 class CulledColumn : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -42,6 +45,11 @@ public:
 
     // One turn of drawing ahead, until `deadline`: whether all is drawn.
     bool drawAhead(const QDeadlineTimer& deadline);
+    // Whether `child` may leave the strips it keeps out of sight to be drawn ahead: not the last
+    // row of a growing stack, which changes at every rebuild.
+    bool mayDeferDrawingOf(const QQuickItem* child) const;
+    // `child` left such strips: they are drawn in the next turns, before what lies beyond.
+    void drawDeferred(MarkdownBlockItem* child);
 
 Q_SIGNALS:
     void layoutChanged();
@@ -80,5 +88,6 @@ private:
     qreal m_jumpGrowth = -1;                // how far the end had moved since the time before
     qreal m_jumpBelow = 0;                  // how far below that end the view's bottom settled
     QList<QPointer<QQuickItem>> m_ready;    // children holding strips drawn ahead
+    QList<QPointer<MarkdownBlockItem>> m_deferred; // shown children waiting for strips out of sight
     bool m_aheadDone = false;               // all is drawn ahead for the view and places as they stand
 };

@@ -1,5 +1,6 @@
 #include "MarkdownBlockItem.h"
 
+#include "CulledColumn.h"
 #include "DrawingStrips.h"
 #include "MarkdownItem.h"
 #include "RichTextAppend.h"
@@ -636,7 +637,8 @@ bool MarkdownBlockItem::drawAhead(const QRectF& area, const QDeadlineTimer& dead
         return true;
     for (int i = top / kStripPixels; i <= (bottom - 1) / kStripPixels; ++i) {
         // What the scene holds is drawn already (a culled row holds nothing).
-        if (isVisible() && i >= m_heldFrom && i < m_heldTo)
+        const bool deferred = m_deferred.contains(i);
+        if (isVisible() && i >= m_heldFrom && i < m_heldTo && !deferred)
             continue;
         const int stripTop = i * kStripPixels;
         const int height = std::min(kStripPixels, device.height() - stripTop);
@@ -659,6 +661,9 @@ bool MarkdownBlockItem::drawAhead(const QRectF& area, const QDeadlineTimer& dead
             m_drawnRows += to - ready->drawn;
             ready->drawn = to;
         }
+        // A strip the scene waits for is handed over in the next frame.
+        if (deferred && isVisible())
+            update();
     }
     return true;
 }
@@ -720,19 +725,18 @@ void MarkdownBlockItem::paint(QPainter& painter, const QRectF& clip) const {
     m_document->documentLayout()->draw(&painter, context);
 }
 
-// The part of the row to keep drawn: what the window shows of it through the nearest clipping
-// ancestor (the chat's scroll view), and half of that view's height above and below, as the
-// column keeps its rows.
-QRectF MarkdownBlockItem::keptArea() const {
-    QQuickItem* clip = window()->contentItem();
+// What the window shows of the row through the nearest clipping ancestor (the chat's scroll view),
+// in the row's coordinates; `clip` is set to that ancestor (null when none clips).
+QRectF MarkdownBlockItem::shownArea(QQuickItem** clip) const {
+    *clip = nullptr;
     for (QQuickItem* item = parentItem(); item; item = item->parentItem()) {
         if (item->clip()) {
-            clip = item;
+            *clip = item;
             break;
         }
     }
-    const QRectF view = mapRectFromItem(clip, clip->boundingRect());
-    return view.adjusted(0, -view.height() / 2, 0, view.height() / 2);
+    QQuickItem* viewport = *clip ? *clip : window()->contentItem();
+    return mapRectFromItem(viewport, viewport->boundingRect());
 }
 
 QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
@@ -744,6 +748,7 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
         m_heldStrips = 0;
         m_heldBytes = 0;
         m_heldFrom = m_heldTo = 0;
+        m_deferred.clear();
         return nullptr;
     }
     const qreal ratio = window()->effectiveDevicePixelRatio();
@@ -761,7 +766,17 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
     root->dropFrom(std::size_t(count));
     root->strips.resize(std::size_t(count));
 
-    const QRectF kept = keptArea();
+    // The part of the row to keep drawn: what the window shows of it, and half of that view's height
+    // above and below, as the column keeps its rows. Strips of it out of sight with nothing drawn
+    // yet are left to the column, which draws them ahead between frames: a jump (to an answer's end,
+    // across a chat) would otherwise draw twice what it shows in its frame. The last row of a
+    // growing stack is drawn here as it changes.
+    QQuickItem* clip = nullptr;
+    const QRectF shown = shownArea(&clip);
+    const QRectF kept = shown.adjusted(0, -shown.height() / 2, 0, shown.height() / 2);
+    auto* column = clip ? qobject_cast<CulledColumn*>(parentItem()) : nullptr;
+    const bool mayDefer = column && column->mayDeferDrawingOf(this);
+    m_deferred.clear();
     const int keptTop = std::max(0, int(std::floor(kept.top() * ratio)));
     const int keptBottom = std::min(device.height(), int(std::ceil(kept.bottom() * ratio)));
     const int first = keptTop / kStripPixels;
@@ -809,10 +824,24 @@ QSGNode* MarkdownBlockItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDat
             }
             stripImages().giveBack(std::move(image));
         }
+        const bool outOfSight = (top + height) / ratio <= shown.top() || top / ratio >= shown.bottom();
+        if (!strip.node && mayDefer && outOfSight) {
+            m_deferred.append(i);
+            continue;
+        }
         if (!strip.node || from < height)
             drawStrip(root, std::size_t(i), top, height, from);
         ++m_heldStrips;
         m_heldBytes += strip.bytes;
+    }
+    // The sync may run on the render thread, the GUI thread waiting: the column hears of it after.
+    if (!m_deferred.isEmpty()) {
+        QMetaObject::invokeMethod(
+            column, [column = QPointer<CulledColumn>(column), self = QPointer<MarkdownBlockItem>(this)] {
+                if (column && self)
+                    column->drawDeferred(self);
+            },
+            Qt::QueuedConnection);
     }
     return root;
 }

@@ -122,6 +122,9 @@ public:
     bool drawAhead(const QRectF& area, const QDeadlineTimer& deadline);
     // Lets go of strips drawn ahead that meet none of `areas` (row coordinates).
     void keepReadyWithin(const QList<QRectF>& areas);
+    // Whether strips it keeps near the view but outside it are left to be drawn ahead: its column
+    // has them drawn between frames, and the frame after hands them over.
+    bool hasDeferredStrips() const { return !m_deferred.isEmpty(); }
     int textAppends() const { return m_textAppends; }
     int layoutCount() const { return m_layoutCount; }
     bool takenAhead() const { return m_takenAhead; }
@@ -185,7 +188,7 @@ private:
     void repaint();
     QFont textFont() const;
     QPointF textOrigin() const;
-    QRectF keptArea() const;
+    QRectF shownArea(QQuickItem** clip) const;
     void drawStrip(MarkdownStripsNode* root, std::size_t index, int top, int height, int from);
     QImage drawPixels(QImage image, int top, int to, int from, int room, qreal ratio, int width);
     void showStrip(MarkdownStripsNode* root, std::size_t index, QImage image, int top, int height);
@@ -217,6 +220,8 @@ private:
     // Strips in the scene's node when last synchronized: [m_heldFrom, m_heldTo).
     int m_heldFrom = 0;
     int m_heldTo = 0;
+    // Strips of that range it holds no image for, left to be drawn ahead (they are out of sight).
+    QList<int> m_deferred;
     // A strip drawn ahead: device rows [0, drawn) of its `height` are drawn.
     struct ReadyStrip {
         int index = 0;

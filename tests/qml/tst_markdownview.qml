@@ -777,6 +777,93 @@ TestCase {
         compareDrawnAhead(rows, hiddenRowsIn(rows, 7.5 * h, 8 * h), "shown again")
     }
 
+    // A jump far down a view draws in its frame only the rows the window shows; the rows it keeps
+    // out of sight above and below are drawn between frames and handed over after, and the view
+    // then looks as one drawn anew there.
+    function test_aJumpDrawsInItsFrameOnlyWhatTheWindowShows() {
+        const scrolled = createTemporaryObject(scrolledComponent, testCase, {})
+        scrolled.view.text = paragraphs(80)
+        tryCompare(scrolled.view, "count", 80)
+        const rows = blocks(scrolled.view)
+        const h = scrolled.height
+        tryVerify(() => scrolled.contentHeight > 10 * h)
+        waitForRendering(scrolled)
+        wait(100)
+
+        const top = 6 * h
+        const inSight = row => row.y < top + h && row.y + row.height > top
+        const window = scrolled.Window.window
+        let held = null
+        function atFrame() {
+            if (held === null)
+                held = rows.map(row => row.visible ? row.heldStripCount : -1)
+        }
+        window.frameSwapped.connect(atFrame)
+        scrolled.contentY = top
+        tryVerify(() => held !== null)
+        window.frameSwapped.disconnect(atFrame)
+        const shown = rows.filter(row => row.visible)
+        verify(shown.some(row => row.y + row.height <= top) && shown.some(row => row.y >= top + h),
+               "rows kept out of sight above and below")
+        for (let i = 0; i < rows.length; ++i) {
+            if (held[i] >= 0)
+                compare(held[i], inSight(rows[i]) ? 1 : 0, "row " + i + " at " + rows[i].y + " in the jump's frame")
+        }
+        tryVerify(() => shown.every(row => row.heldStripCount === 1 && row.readyStripCount === 0), 5000,
+                  "rows out of sight drawn and handed over after the jump")
+
+        const image = grabImage(scrolled)
+        scrolled.visible = false
+        const anew = createTemporaryObject(scrolledComponent, testCase, {})
+        anew.view.text = scrolled.view.text
+        tryVerify(() => anew.contentHeight === scrolled.contentHeight)
+        anew.contentY = top
+        waitForRendering(anew)
+        const anewImage = grabImage(anew)
+        if (!image.equals(anewImage)) {
+            image.save("/tmp/jump-shown.png")
+            anewImage.save("/tmp/jump-anew.png")
+            fail("a view after a jump differs from one drawn anew there (/tmp/jump-*.png)")
+        }
+    }
+
+    // Rows left out of sight by a jump's frame and scrolled onto in the very next step, before
+    // anything is drawn between frames, are drawn in the frame that shows them.
+    function test_rowsLeftOutOfSightAreShownWhenScrolledOntoAtOnce() {
+        const scrolled = createTemporaryObject(scrolledComponent, testCase, {})
+        scrolled.view.text = paragraphs(80)
+        tryCompare(scrolled.view, "count", 80)
+        const h = scrolled.height
+        tryVerify(() => scrolled.contentHeight > 10 * h)
+        waitForRendering(scrolled)
+        wait(100)
+
+        const window = scrolled.Window.window
+        let steps = 0
+        function atFrame() {
+            if (steps++ === 0)
+                scrolled.contentY = 6 * h + h / 2
+        }
+        window.frameSwapped.connect(atFrame)
+        scrolled.contentY = 6 * h
+        tryVerify(() => steps > 1)
+        window.frameSwapped.disconnect(atFrame)
+        waitForRendering(scrolled)
+        const image = grabImage(scrolled)
+        scrolled.visible = false
+        const anew = createTemporaryObject(scrolledComponent, testCase, {})
+        anew.view.text = scrolled.view.text
+        tryVerify(() => anew.contentHeight === scrolled.contentHeight)
+        anew.contentY = scrolled.contentY
+        waitForRendering(anew)
+        const anewImage = grabImage(anew)
+        if (!image.equals(anewImage)) {
+            image.save("/tmp/jump-step-shown.png")
+            anewImage.save("/tmp/jump-step-anew.png")
+            fail("rows scrolled onto after a jump differ from rows drawn anew (/tmp/jump-step-*.png)")
+        }
+    }
+
     // A tall block draws the strip beyond what it keeps ahead, in bands between frames; the frame
     // that reaches it draws nothing and shows what a block drawn anew there shows.
     function test_aStripDrawnAheadIsHandedOverAsDrawn() {
