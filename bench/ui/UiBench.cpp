@@ -112,7 +112,8 @@ public:
             }
             renderMs.push_back(double(m_renderNs) / 1e6);
             if (logging && ms >= 0.3)
-                log.push_back({start, nowNs(), alive ? describe(alive, eventType) : QByteArray(receiverType->className())});
+                log.push_back({start, nowNs(), threadCpuNs() - cpuStart,
+                               alive ? describe(alive, eventType) : QByteArray(receiverType->className())});
         }
         return result;
     }
@@ -175,7 +176,7 @@ public:
     const bool tallying = qEnvironmentVariableIsSet("PENMORIA_BENCH_EVENTS");
     // With PENMORIA_BENCH_FRAMES set: the events of 0.3 ms or more, to show what a slow interval held.
     struct Logged {
-        qint64 startNs = 0, endNs = 0;
+        qint64 startNs = 0, endNs = 0, cpuNs = 0;
         QByteArray what;
     };
     const bool logging = qEnvironmentVariableIsSet("PENMORIA_BENCH_FRAMES");
@@ -538,7 +539,8 @@ void printSlowestFrames(const TimedApplication& app) {
         // What ran between the frame before and this one, from its step.
         for (const TimedApplication::Logged& e : app.log) {
             if (e.endNs > p.swap && e.startNs < f.swap)
-                std::printf("      %+.1f ms: %s, %.1f ms\n", ms(e.startNs - step), e.what.constData(), ms(e.endNs - e.startNs));
+                std::printf("      %+.1f ms: %s, %.1f ms (%.1f ms CPU)\n", ms(e.startNs - step), e.what.constData(),
+                            ms(e.endNs - e.startNs), ms(e.cpuNs));
         }
     }
     std::fflush(stdout);
@@ -599,7 +601,8 @@ void runChat(TimedApplication& app, Screen& screen, ServerThread& server, int bu
     stepper.start();
     scrolled.exec();
     stepper.stop();
-    QTest::qWait(20);
+    // The last step's frame, on time (QTest::qWait would hold it up to 10 ms).
+    runLoop(20);
     app.recording = false;
     const double scrollCpuMs = double(threadCpuNs() - scrollCpu0) / 1e6;
     const double scrollProcessMs = double(processCpuNs() - scrollProcess0) / 1e6;
