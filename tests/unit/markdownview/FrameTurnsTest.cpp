@@ -20,6 +20,7 @@ struct Record {
     QElapsedTimer clock;
     std::vector<qint64> turns;     // when each turn began
     std::vector<qint64> frames;    // when each frame began
+    std::vector<qint64> ends;      // when each frame was done
     std::vector<qint64> steps;     // when each step asked for a frame
     int left = 0;                  // turns still to do
     int waitMs = 0;                // what each turn asks to wait before the next
@@ -29,6 +30,7 @@ struct Record {
         waitMs = wait;
         this->turns.clear();
         frames.clear();
+        ends.clear();
         steps.clear();
     }
     int turn(const QDeadlineTimer& deadline) {
@@ -121,6 +123,9 @@ TEST(FrameTurns, NoTurnStartsBetweenAStepAndTheFrameItAskedFor) {
     QObject::connect(window.get(), &QQuickWindow::afterAnimating, window.get(), [] {
         steppedRecord.frames.push_back(steppedRecord.clock.nsecsElapsed());
     });
+    QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [] {
+        steppedRecord.ends.push_back(steppedRecord.clock.nsecsElapsed());
+    });
     QTimer stepper;
     stepper.setTimerType(Qt::PreciseTimer);
     stepper.setInterval(24);
@@ -135,17 +140,24 @@ TEST(FrameTurns, NoTurnStartsBetweenAStepAndTheFrameItAskedFor) {
     stepper.stop();
 
     const Record& r = steppedRecord;
-    // Until its frames have come, a window that idled cannot tell that a frame is on its way.
+    // Until its frames have come, a window that idled cannot tell that a frame is on its way; nor
+    // can it when the machine held a frame up past two refreshes, or a step was due while the
+    // frame before was still being drawn (the turn right after that frame then follows the step).
     const auto second = std::upper_bound(r.frames.cbegin(), r.frames.cend(), r.steps.front()) + 1;
     ASSERT_LT(second, r.frames.cend());
+    int checked = 0;
     for (qint64 step : r.steps) {
-        if (step < *second)
-            continue;
         const auto frame = std::upper_bound(r.frames.cbegin(), r.frames.cend(), step);
-        if (frame == r.frames.cend())
-            break;
+        if (step < *second || frame == r.frames.cend())
+            continue;
+        const qint64 before = *(frame - 1);
+        const auto end = std::upper_bound(r.ends.cbegin(), r.ends.cend(), before);
+        if (*frame - before > 33'000'000 || end == r.ends.cend() || *end > step)
+            continue;
+        ++checked;
         for (qint64 turn : r.turns)
             EXPECT_FALSE(turn > step && turn < *frame) << "a turn " << (turn - step) / 1000 << " us after a step, "
                                                        << (*frame - turn) / 1000 << " us before its frame";
     }
+    EXPECT_GT(checked, 0) << "no step came on time";
 }
