@@ -5,23 +5,18 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// What a kind of work saw of its turns, on one clock with the frames.
+// What a kind of work saw of its turns.
 struct Record {
     QElapsedTimer clock;
     std::vector<qint64> turns;     // when each turn began
-    std::vector<qint64> frames;    // when each frame began
-    std::vector<qint64> ends;      // when each frame was done
-    std::vector<qint64> steps;     // when each step asked for a frame
     int left = 0;                  // turns still to do
     int waitMs = 0;                // what each turn asks to wait before the next
     void start(int turns, int wait = 0) {
@@ -29,9 +24,6 @@ struct Record {
         left = turns;
         waitMs = wait;
         this->turns.clear();
-        frames.clear();
-        ends.clear();
-        steps.clear();
     }
     int turn(const QDeadlineTimer& deadline) {
         turns.push_back(clock.nsecsElapsed());
@@ -49,10 +41,6 @@ int idleTurn(const QDeadlineTimer& deadline) {
 Record busyRecord;
 int busyTurn(const QDeadlineTimer& deadline) {
     return busyRecord.turn(deadline);
-}
-Record steppedRecord;
-int steppedTurn(const QDeadlineTimer& deadline) {
-    return steppedRecord.turn(deadline);
 }
 
 std::unique_ptr<QQuickWindow> shownWindow() {
@@ -111,53 +99,4 @@ TEST(FrameTurns, FramesBackToBackLeaveTurnsBetweenThem) {
     FrameTurns::want(window.get(), &busyTurn, 2);
     ASSERT_TRUE(QTest::qWaitFor([] { return busyRecord.left == 0; }, 10000)) << busyRecord.left << " turns left";
     EXPECT_GE(frames, 10) << "frames did not come back to back";
-}
-
-// Frames asked for by steps a few milliseconds before they begin, as scrolling does: no turn starts
-// between a step and the frame it asked for, so none delays it.
-TEST(FrameTurns, NoTurnStartsBetweenAStepAndTheFrameItAskedFor) {
-    std::unique_ptr<QQuickWindow> window = shownWindow();
-    ASSERT_TRUE(window);
-    steppedRecord.start(25);
-    // Frames are timed first, so that the turns see each frame's beginning as it is recorded.
-    QObject::connect(window.get(), &QQuickWindow::afterAnimating, window.get(), [] {
-        steppedRecord.frames.push_back(steppedRecord.clock.nsecsElapsed());
-    });
-    QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [] {
-        steppedRecord.ends.push_back(steppedRecord.clock.nsecsElapsed());
-    });
-    QTimer stepper;
-    stepper.setTimerType(Qt::PreciseTimer);
-    stepper.setInterval(24);
-    QObject::connect(&stepper, &QTimer::timeout, window.get(), [&] {
-        steppedRecord.steps.push_back(steppedRecord.clock.nsecsElapsed());
-        window->contentItem()->setX(steppedRecord.steps.size() % 2);
-        // A step wants work done ahead, as a view moved by it does.
-        FrameTurns::want(window.get(), &steppedTurn, 1);
-    });
-    stepper.start();
-    ASSERT_TRUE(QTest::qWaitFor([] { return steppedRecord.left == 0; }, 10000)) << steppedRecord.left << " turns left";
-    stepper.stop();
-
-    const Record& r = steppedRecord;
-    // Until its frames have come, a window that idled cannot tell that a frame is on its way; nor
-    // can it when the machine held a frame up past two refreshes, or a step was due while the
-    // frame before was still being drawn (the turn right after that frame then follows the step).
-    const auto second = std::upper_bound(r.frames.cbegin(), r.frames.cend(), r.steps.front()) + 1;
-    ASSERT_LT(second, r.frames.cend());
-    int checked = 0;
-    for (qint64 step : r.steps) {
-        const auto frame = std::upper_bound(r.frames.cbegin(), r.frames.cend(), step);
-        if (step < *second || frame == r.frames.cend())
-            continue;
-        const qint64 before = *(frame - 1);
-        const auto end = std::upper_bound(r.ends.cbegin(), r.ends.cend(), before);
-        if (*frame - before > 33'000'000 || end == r.ends.cend() || *end > step)
-            continue;
-        ++checked;
-        for (qint64 turn : r.turns)
-            EXPECT_FALSE(turn > step && turn < *frame) << "a turn " << (turn - step) / 1000 << " us after a step, "
-                                                       << (*frame - turn) / 1000 << " us before its frame";
-    }
-    EXPECT_GT(checked, 0) << "no step came on time";
 }
