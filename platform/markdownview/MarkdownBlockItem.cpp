@@ -285,27 +285,34 @@ MarkdownBlockItem::~MarkdownBlockItem() = default;
 void MarkdownBlockItem::setView(MarkdownItem* view) {
     if (view == m_view)
         return;
-    if (m_view)
-        disconnect(m_view, nullptr, this, nullptr);
+    unfollowView();
     m_view = view;
     if (view) {
         auto relayoutFont = [this] { relayout(FontChange); };
-        connect(view, &MarkdownItem::fontChanged, this, relayoutFont);
-        connect(view, &MarkdownItem::monospaceFamilyChanged, this, relayoutFont);
         auto recolour = [this] {
             Q_EMIT colorChanged();
             repaint();
         };
-        connect(view, &MarkdownItem::textColorChanged, this, recolour);
-        connect(view, &MarkdownItem::secondaryColorChanged, this, recolour);
-        connect(view, &MarkdownItem::codeBackgroundChanged, this, recolour);
-        // Rows are as wide as their view.
-        connect(view, &QQuickItem::widthChanged, this, [this] { setWidth(m_view->width()); });
-        connect(view, &MarkdownItem::layoutReleased, this, [this] { relayout(0); });
+        m_viewConnections = {
+            connect(view, &MarkdownItem::fontChanged, this, relayoutFont),
+            connect(view, &MarkdownItem::monospaceFamilyChanged, this, relayoutFont),
+            connect(view, &MarkdownItem::textColorChanged, this, recolour),
+            connect(view, &MarkdownItem::secondaryColorChanged, this, recolour),
+            connect(view, &MarkdownItem::codeBackgroundChanged, this, recolour),
+            // Rows are as wide as their view.
+            connect(view, &QQuickItem::widthChanged, this, [this] { setWidth(m_view->width()); }),
+            connect(view, &MarkdownItem::layoutReleased, this, [this] { relayout(0); }),
+        };
         setWidth(view->width());
     }
     Q_EMIT viewChanged();
     relayout(FontChange);
+}
+
+void MarkdownBlockItem::unfollowView() {
+    for (const QMetaObject::Connection& connection : std::as_const(m_viewConnections))
+        disconnect(connection);
+    m_viewConnections.clear();
 }
 
 void MarkdownBlockItem::setBlockType(int type) {

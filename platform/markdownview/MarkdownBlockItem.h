@@ -81,6 +81,8 @@ public:
 
     MarkdownItem* view() const { return m_view; }
     void setView(MarkdownItem* view);
+    // Follows the view's changes no more (a row gone from its model, waiting to be deleted).
+    void unfollowView();
 
     int blockType() const { return int(m_row.type); }
     void setBlockType(int type);
@@ -198,6 +200,8 @@ private:
     void dropSelectable();
 
     QPointer<MarkdownItem> m_view;
+    // Each let go by itself: a wildcard disconnect walks all of the view's connections, one set a row.
+    QList<QMetaObject::Connection> m_viewConnections;
     MarkdownBlock m_row;
     QFont m_font;
     std::unique_ptr<QTextDocument> m_document;

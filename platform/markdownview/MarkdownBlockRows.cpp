@@ -8,6 +8,38 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlProperty>
+#include <QtQml/qqml.h>
+
+namespace {
+
+// Accessible's attached object of a row, made as QML makes it. The way to it is found by name once:
+// a QQmlProperty by name parses the name and looks the type up in the context's imports each time.
+QObject* accessibleOf(QQuickItem* item, QQmlContext* context) {
+    static QQmlAttachedPropertiesFunc attachedOf = nullptr;
+    if (attachedOf)
+        return qmlAttachedPropertiesObject(item, attachedOf, true);
+    QObject* accessible = QQmlProperty(item, QStringLiteral("Accessible.role"), context).object();
+    if (!accessible || accessible == item)
+        return nullptr;
+    attachedOf = qmlAttachedPropertiesFunction(item, accessible->metaObject());
+    return accessible;
+}
+
+struct AccessibleProperties {
+    QMetaProperty role;
+    QMetaProperty name;
+};
+
+const AccessibleProperties& accessibleProperties(const QObject* accessible) {
+    static const AccessibleProperties properties = [accessible] {
+        const QMetaObject* type = accessible->metaObject();
+        return AccessibleProperties{type->property(type->indexOfProperty("role")),
+                                    type->property(type->indexOfProperty("name"))};
+    }();
+    return properties;
+}
+
+} // namespace
 
 MarkdownBlockRows::MarkdownBlockRows(QObject* parent) : QObject(parent) {}
 
@@ -76,8 +108,7 @@ void MarkdownBlockRows::clear() {
 
 void MarkdownBlockRows::dispose(MarkdownBlockItem* item) {
     // Gone with its row, it follows the view no more (a held layout let go would lay it out).
-    if (MarkdownItem* view = item->view())
-        QObject::disconnect(view, nullptr, item, nullptr);
+    item->unfollowView();
     item->setParentItem(nullptr);
     item->deleteLater();
 }
@@ -96,10 +127,13 @@ MarkdownBlockItem* MarkdownBlockRows::make(int row) {
     static_cast<QQmlParserStatus*>(item)->componentComplete();
     // Screen readers get the block's words: drawn as an image, it says nothing of itself.
     if (QQmlContext* context = qmlContext(m_view)) {
-        QQmlProperty(item, QStringLiteral("Accessible.role"), context).write(int(QAccessible::StaticText));
-        QQmlProperty name(item, QStringLiteral("Accessible.name"), context);
-        name.write(item->plainText());
-        connect(item, &MarkdownBlockItem::plainTextChanged, item, [item, name]() mutable { name.write(item->plainText()); });
+        if (QObject* accessible = accessibleOf(item, context)) {
+            const AccessibleProperties& properties = accessibleProperties(accessible);
+            properties.role.write(accessible, QVariant::fromValue(QAccessible::StaticText));
+            properties.name.write(accessible, item->plainText());
+            connect(item, &MarkdownBlockItem::plainTextChanged, accessible,
+                    [item, accessible, name = properties.name] { name.write(accessible, item->plainText()); });
+        }
     }
     return item;
 }
