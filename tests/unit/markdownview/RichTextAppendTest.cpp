@@ -94,19 +94,25 @@ void expectSameAsReadAnew(const QTextDocument& typed, const QString& html) {
     EXPECT_EQ(difference(typed, anew), "");
 }
 
-struct AppendCase {
+// One edit of a row's rich text, from the previous text to the next.
+struct EditCase {
     const char* name;
     QString previous;
     QString next;
-    bool taken;
+    bool taken = true; // an edit is given
+    bool applies = true; // and the document holds what it keeps
 };
 
-class RichTextAppend : public ::testing::TestWithParam<AppendCase> {};
+std::string caseName(const ::testing::TestParamInfo<EditCase>& info) {
+    return info.param.name;
+}
+
+class RichTextAppend : public ::testing::TestWithParam<EditCase> {};
 
 // When the text is taken, typing it at the end of the previous document gives exactly the document
 // of the next rich text; the cases not taken are those where it would not, or might not.
 TEST_P(RichTextAppend, TypedTextGivesTheSameDocumentAsReadingItAnew) {
-    const AppendCase& c = GetParam();
+    const EditCase& c = GetParam();
     const std::optional<QString> appended = richTextAppendedAtEnd(c.previous, c.next);
     ASSERT_EQ(appended.has_value(), c.taken) << c.previous.toStdString() << "\n -> " << c.next.toStdString();
     if (!appended)
@@ -124,59 +130,51 @@ TEST_P(RichTextAppend, TypedTextGivesTheSameDocumentAsReadingItAnew) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichTextAppend,
     ::testing::Values(
-        AppendCase{"words", richTextOf("Plain words"), richTextOf("Plain words and more"), true},
-        AppendCase{"afterBold", richTextOf("Some **bold** and"), richTextOf("Some **bold** and more"), true},
-        AppendCase{"rightAfterBold", richTextOf("Some **bold**"), richTextOf("Some **bold** more"), false},
-        AppendCase{"insideALink", html("<a href=\"https://example.com\">the gui</a>"),
+        EditCase{"words", richTextOf("Plain words"), richTextOf("Plain words and more"), true},
+        EditCase{"afterBold", richTextOf("Some **bold** and"), richTextOf("Some **bold** and more"), true},
+        EditCase{"rightAfterBold", richTextOf("Some **bold**"), richTextOf("Some **bold** more"), false},
+        EditCase{"insideALink", html("<a href=\"https://example.com\">the gui</a>"),
                    html("<a href=\"https://example.com\">the guide</a>"), true},
-        AppendCase{"afterALink", richTextOf("See [it](https://example.com) for"),
+        EditCase{"afterALink", richTextOf("See [it](https://example.com) for"),
                    richTextOf("See [it](https://example.com) for more"), true},
-        AppendCase{"emphasisClosing", richTextOf("Some **bold"), richTextOf("Some **bold**"), false},
-        AppendCase{"heading", richTextOf("## Sect"), richTextOf("## Section"), true},
-        AppendCase{"escapes", richTextOf("a"), richTextOf("a < b & \"c\" > d"), true},
-        AppendCase{"otherEntity", html("a"), html("a&nbsp;b"), false},
-        AppendCase{"codeEscapes", richTextOf("```\nday.add("), richTextOf("```\nday.add(\"<focus> & more\")"), true},
-        AppendCase{"tagAdded", html("a"), html("a<b>b</b>"), false},
-        AppendCase{"afterAnEntity", richTextOf("a <"), richTextOf("a < b"), true},
-        AppendCase{"twoSpaces", richTextOf("a and"), richTextOf("a and  two"), false},
-        AppendCase{"tab", richTextOf("a and"), richTextOf("a and\tb"), false},
-        AppendCase{"noBreakSpace", richTextOf("a and"), richTextOf("a and\u00a0b"), false},
-        AppendCase{"trailingSpace", html("a word"), html("a word "), false},
-        AppendCase{"afterASpace", html("a word "), html("a word b"), false},
-        AppendCase{"surrogatePair", richTextOf("smile"), richTextOf("smile \U0001F600 and"), true},
-        AppendCase{"halfAPair", html("smile"), QStringLiteral(u"smile \xD83D"), false},
-        AppendCase{"afterHalfAPair", QStringLiteral(u"smile \xD83D"), QStringLiteral(u"smile \xD83D\xDE00"), false},
-        AppendCase{"lineSeparator", richTextOf("a"), html("a\u2028b"), false},
-        AppendCase{"codeLine", richTextOf("```\nfirst li"), richTextOf("```\nfirst line"), true},
-        AppendCase{"codeNewLine", richTextOf("```\nfirst line"), richTextOf("```\nfirst line\nsecond"), true},
-        AppendCase{"codeSpacesAndTabs", richTextOf("```\nfirst"), richTextOf("```\nfirst  \t x"), true},
-        AppendCase{"codeBlankLine", richTextOf("```\nfirst\n\n"), richTextOf("```\nfirst\n\nthird"), true},
-        AppendCase{"codeFirstCharacter", richTextOf("```\n"), richTextOf("```\na"), false},
-        AppendCase{"plainRowNewLine", plainRowOf("first"), plainRowOf("first\nsecond"), true},
-        AppendCase{"plainRowLineFeedLast", html("<div style=\"white-space:pre-wrap\">first</div>"),
+        EditCase{"emphasisClosing", richTextOf("Some **bold"), richTextOf("Some **bold**"), false},
+        EditCase{"heading", richTextOf("## Sect"), richTextOf("## Section"), true},
+        EditCase{"escapes", richTextOf("a"), richTextOf("a < b & \"c\" > d"), true},
+        EditCase{"otherEntity", html("a"), html("a&nbsp;b"), false},
+        EditCase{"codeEscapes", richTextOf("```\nday.add("), richTextOf("```\nday.add(\"<focus> & more\")"), true},
+        EditCase{"tagAdded", html("a"), html("a<b>b</b>"), false},
+        EditCase{"afterAnEntity", richTextOf("a <"), richTextOf("a < b"), true},
+        EditCase{"twoSpaces", richTextOf("a and"), richTextOf("a and  two"), false},
+        EditCase{"tab", richTextOf("a and"), richTextOf("a and\tb"), false},
+        EditCase{"noBreakSpace", richTextOf("a and"), richTextOf("a and\u00a0b"), false},
+        EditCase{"trailingSpace", html("a word"), html("a word "), false},
+        EditCase{"afterASpace", html("a word "), html("a word b"), false},
+        EditCase{"surrogatePair", richTextOf("smile"), richTextOf("smile \U0001F600 and"), true},
+        EditCase{"halfAPair", html("smile"), QStringLiteral(u"smile \xD83D"), false},
+        EditCase{"afterHalfAPair", QStringLiteral(u"smile \xD83D"), QStringLiteral(u"smile \xD83D\xDE00"), false},
+        EditCase{"lineSeparator", richTextOf("a"), html("a\u2028b"), false},
+        EditCase{"codeLine", richTextOf("```\nfirst li"), richTextOf("```\nfirst line"), true},
+        EditCase{"codeNewLine", richTextOf("```\nfirst line"), richTextOf("```\nfirst line\nsecond"), true},
+        EditCase{"codeSpacesAndTabs", richTextOf("```\nfirst"), richTextOf("```\nfirst  \t x"), true},
+        EditCase{"codeBlankLine", richTextOf("```\nfirst\n\n"), richTextOf("```\nfirst\n\nthird"), true},
+        EditCase{"codeFirstCharacter", richTextOf("```\n"), richTextOf("```\na"), false},
+        EditCase{"plainRowNewLine", plainRowOf("first"), plainRowOf("first\nsecond"), true},
+        EditCase{"plainRowLineFeedLast", html("<div style=\"white-space:pre-wrap\">first</div>"),
                    html("<div style=\"white-space:pre-wrap\">first\n</div>"), false},
-        AppendCase{"tableCell", richTextOf(TABLE), richTextOf(TABLE " wide"), false},
-        AppendCase{"inlineCodeEnd", html("a <code style=\"white-space:pre-wrap\">x</code>"),
+        EditCase{"tableCell", richTextOf(TABLE), richTextOf(TABLE " wide"), false},
+        EditCase{"inlineCodeEnd", html("a <code style=\"white-space:pre-wrap\">x</code>"),
                    html("a <code style=\"white-space:pre-wrap\">xy</code>"), true},
-        AppendCase{"insideATag", html("<b>a</b>"), html("<b style=\"\">a</b>"), false},
-        AppendCase{"replaced", richTextOf("Plain words"), richTextOf("Other words here"), false},
-        AppendCase{"shrunk", richTextOf("Plain words"), richTextOf("Plain"), false}),
-    [](const ::testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
+        EditCase{"insideATag", html("<b>a</b>"), html("<b style=\"\">a</b>"), false},
+        EditCase{"replaced", richTextOf("Plain words"), richTextOf("Other words here"), false},
+        EditCase{"shrunk", richTextOf("Plain words"), richTextOf("Plain"), false}),
+    caseName);
 
-struct TailCase {
-    const char* name;
-    QString previous;
-    QString next;
-    bool taken = true; // a tail is given
-    bool applies = true; // and the document holds the characters it keeps
-};
-
-class RichTextTailReplaced : public ::testing::TestWithParam<TailCase> {};
+class RichTextTailReplaced : public ::testing::TestWithParam<EditCase> {};
 
 // When a tail is given and the document takes it, the document is exactly the one read from the
 // next rich text; when it does not take it, it is left as it was.
 TEST_P(RichTextTailReplaced, TypedTailGivesTheSameDocumentAsReadingItAnew) {
-    const TailCase& c = GetParam();
+    const EditCase& c = GetParam();
     const std::optional<RichTextTail> tail = richTextTailReplaced(c.previous, c.next);
     ASSERT_EQ(tail.has_value(), c.taken) << c.previous.toStdString() << "\n -> " << c.next.toStdString();
     if (!tail)
@@ -192,38 +190,38 @@ TEST_P(RichTextTailReplaced, TypedTailGivesTheSameDocumentAsReadingItAnew) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichTextTailReplaced,
     ::testing::Values(
-        TailCase{"boldClosing", richTextOf("Some **bol"), richTextOf("Some **bold** and")},
-        TailCase{"boldOpeningAfterText", richTextOf("Some"), richTextOf("Some **bo")},
-        TailCase{"italicOpening", richTextOf("A good *"), richTextOf("A good *plan* to")},
-        TailCase{"codeClosing", richTextOf("Run `ma"), richTextOf("Run `make all` now")},
-        TailCase{"strikeClosing", richTextOf("beat ~~wil"), richTextOf("beat ~~willpower~~. See")},
-        TailCase{"linkClosing", richTextOf("See [the gu"), richTextOf("See [the guide](https://example.com/guide) for")},
-        TailCase{"autolinkGrowingIntoALink", richTextOf("See [the guide](https://exampl"),
+        EditCase{"boldClosing", richTextOf("Some **bol"), richTextOf("Some **bold** and")},
+        EditCase{"boldOpeningAfterText", richTextOf("Some"), richTextOf("Some **bo")},
+        EditCase{"italicOpening", richTextOf("A good *"), richTextOf("A good *plan* to")},
+        EditCase{"codeClosing", richTextOf("Run `ma"), richTextOf("Run `make all` now")},
+        EditCase{"strikeClosing", richTextOf("beat ~~wil"), richTextOf("beat ~~willpower~~. See")},
+        EditCase{"linkClosing", richTextOf("See [the gu"), richTextOf("See [the guide](https://example.com/guide) for")},
+        EditCase{"autolinkGrowingIntoALink", richTextOf("See [the guide](https://exampl"),
                  richTextOf("See [the guide](https://example.com/guide) for more.")},
-        TailCase{"nested", richTextOf("a ***b"), richTextOf("a ***bold italic*** and **[a `link`](https://e.com)**")},
-        TailCase{"wholeParagraph", richTextOf(PARAGRAPH "See [the"),
+        EditCase{"nested", richTextOf("a ***b"), richTextOf("a ***bold italic*** and **[a `link`](https://e.com)**")},
+        EditCase{"wholeParagraph", richTextOf(PARAGRAPH "See [the"),
                  richTextOf(PARAGRAPH "See [the guide](https://example.com) for more.")},
-        TailCase{"escapesInTheTail", richTextOf("a **b"), richTextOf("a **b & <c> \"d\"** e")},
-        TailCase{"afterASurrogatePair", richTextOf("smile \U0001F600 **b"), richTextOf("smile \U0001F600 **bo** \U0001F603")},
-        TailCase{"pairChangedInItsLowHalf", html("a <b>\U0001F600</b>"), html("a <b>\U0001F603 c</b>")},
-        TailCase{"heading", richTextOf("## Sect **b"), richTextOf("## Sect **bold**")},
-        TailCase{"spanUndone", richTextOf("Some **bold**"), richTextOf("Some **bo")},
-        TailCase{"lineBreakBefore", richTextOf("a\\\nb **c"), richTextOf("a\\\nb **c**")},
-        TailCase{"lineBreakInTheTail", richTextOf("a **b"), richTextOf("a **b**\\\nc"), false},
-        TailCase{"twoSpaces", html("a <b>b"), html("a <b>b</b>  c"), false},
-        TailCase{"spaceAfterASpace", html("a b "), html("a b <i> c</i>"), false},
-        TailCase{"spaceLast", html("a <b>b"), html("a <b>b</b> "), false},
-        TailCase{"spaceLastOfWhatIsKept", html("a b *c"), html("a b "), false},
-        TailCase{"noBreakSpace", richTextOf("a **b"), richTextOf("a **b**\u00a0c"), false},
-        TailCase{"otherTag", html("a b"), html("a <u>b</u>"), false},
-        TailCase{"unclosedTag", html("a b"), html("a <b>b"), false},
-        TailCase{"replacedFromTheStart", richTextOf("Plain"), richTextOf("Other **words**"), false},
-        TailCase{"same", richTextOf("Some **bold**"), richTextOf("Some **bold**"), false},
-        TailCase{"table", richTextOf(TABLE), richTextOf(TABLE " **wide**"), false},
-        TailCase{"code", richTextOf("```\nfirst"), richTextOf("```\nfirst *x*"), false},
+        EditCase{"escapesInTheTail", richTextOf("a **b"), richTextOf("a **b & <c> \"d\"** e")},
+        EditCase{"afterASurrogatePair", richTextOf("smile \U0001F600 **b"), richTextOf("smile \U0001F600 **bo** \U0001F603")},
+        EditCase{"pairChangedInItsLowHalf", html("a <b>\U0001F600</b>"), html("a <b>\U0001F603 c</b>")},
+        EditCase{"heading", richTextOf("## Sect **b"), richTextOf("## Sect **bold**")},
+        EditCase{"spanUndone", richTextOf("Some **bold**"), richTextOf("Some **bo")},
+        EditCase{"lineBreakBefore", richTextOf("a\\\nb **c"), richTextOf("a\\\nb **c**")},
+        EditCase{"lineBreakInTheTail", richTextOf("a **b"), richTextOf("a **b**\\\nc"), false},
+        EditCase{"twoSpaces", html("a <b>b"), html("a <b>b</b>  c"), false},
+        EditCase{"spaceAfterASpace", html("a b "), html("a b <i> c</i>"), false},
+        EditCase{"spaceLast", html("a <b>b"), html("a <b>b</b> "), false},
+        EditCase{"spaceLastOfWhatIsKept", html("a b *c"), html("a b "), false},
+        EditCase{"noBreakSpace", richTextOf("a **b"), richTextOf("a **b**\u00a0c"), false},
+        EditCase{"otherTag", html("a b"), html("a <u>b</u>"), false},
+        EditCase{"unclosedTag", html("a b"), html("a <b>b"), false},
+        EditCase{"replacedFromTheStart", richTextOf("Plain"), richTextOf("Other **words**"), false},
+        EditCase{"same", richTextOf("Some **bold**"), richTextOf("Some **bold**"), false},
+        EditCase{"table", richTextOf(TABLE), richTextOf(TABLE " **wide**"), false},
+        EditCase{"code", richTextOf("```\nfirst"), richTextOf("```\nfirst *x*"), false},
         // What the reader folded is not what the document holds: it is read anew.
-        TailCase{"foldedSpacesKept", html("a  b *c"), html("a  b <i>c</i>"), true, false}),
-    [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+        EditCase{"foldedSpacesKept", html("a  b *c"), html("a  b <i>c</i>"), true, false}),
+    caseName);
 
 // The document as it is drawn at a width that wraps some cells.
 QImage drawn(QTextDocument& document) {
@@ -235,19 +233,12 @@ QImage drawn(QTextDocument& document) {
     return image;
 }
 
-struct TableCase {
-    const char* name;
-    QString previous;
-    QString next;
-    bool taken = true; // an edit is given
-};
-
-class RichTextTableGrown : public ::testing::TestWithParam<TableCase> {};
+class RichTextTableGrown : public ::testing::TestWithParam<EditCase> {};
 
 // When an edit is given, the table it makes of the previous document is the one read from the next
 // rich text: its cells, their formats and places, and every pixel it draws.
 TEST_P(RichTextTableGrown, EditedTableIsTheOneReadAnew) {
-    const TableCase& c = GetParam();
+    const EditCase& c = GetParam();
     const std::optional<RichTextTableEdit> edit = richTextTableGrown(c.previous, c.next);
     ASSERT_EQ(edit.has_value(), c.taken) << c.previous.toStdString() << "\n -> " << c.next.toStdString();
     if (!edit)
@@ -268,45 +259,45 @@ TEST_P(RichTextTableGrown, EditedTableIsTheOneReadAnew) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichTextTableGrown,
     ::testing::Values(
-        TableCase{"cellGrows", richTextOf(WEEK "| Tue | Rev"), richTextOf(WEEK "| Tue | Review")},
-        TableCase{"emptyCentredCellTyped", richTextOf(WEEK "| Tue |"), richTextOf(WEEK "| Tue | R")},
-        TableCase{"emptyRightCellTyped", richTextOf(WEEK "| Tue | Review |"), richTextOf(WEEK "| Tue | Review | 4")},
-        TableCase{"cellGetsBold", richTextOf(WEEK "| Tue | **Rev"), richTextOf(WEEK "| Tue | **Review** x")},
-        TableCase{"codeLinkAndEscapes", richTextOf(WEEK "| Tue | a"),
+        EditCase{"cellGrows", richTextOf(WEEK "| Tue | Rev"), richTextOf(WEEK "| Tue | Review")},
+        EditCase{"emptyCentredCellTyped", richTextOf(WEEK "| Tue |"), richTextOf(WEEK "| Tue | R")},
+        EditCase{"emptyRightCellTyped", richTextOf(WEEK "| Tue | Review |"), richTextOf(WEEK "| Tue | Review | 4")},
+        EditCase{"cellGetsBold", richTextOf(WEEK "| Tue | **Rev"), richTextOf(WEEK "| Tue | **Review** x")},
+        EditCase{"codeLinkAndEscapes", richTextOf(WEEK "| Tue | a"),
                   richTextOf(WEEK "| Tue | a `x < y` & [the guide](https://example.com) \"q\" \U0001F600")},
-        TableCase{"rowAdded", richTextOf(WEEK), richTextOf(WEEK "| Tue | Review |")},
-        TableCase{"rowsAddedAndCellTyped", richTextOf(WEEK "| Tue | Rev"),
+        EditCase{"rowAdded", richTextOf(WEEK), richTextOf(WEEK "| Tue | Review |")},
+        EditCase{"rowsAddedAndCellTyped", richTextOf(WEEK "| Tue | Rev"),
                   richTextOf(WEEK "| Tue | Review | 45 |\n| Wed | Planning | 30 |\n| Thu")},
-        TableCase{"rowAddedAfterEmptyCells", richTextOf(WEEK "| Tue |"), richTextOf(WEEK "| Tue |\n| W")},
-        TableCase{"rowAddedAfterAnEmptyRow", richTextOf(WEEK "| |"), richTextOf(WEEK "| |\n| W")},
-        TableCase{"cellStartingWithCode", richTextOf(WEEK "| Tue |"), richTextOf(WEEK "| Tue | `a` b | [c](https://e.com)")},
-        TableCase{"firstRowUnderTheHeader", richTextOf("| Day | Focus |\n|---|---|\n"),
+        EditCase{"rowAddedAfterEmptyCells", richTextOf(WEEK "| Tue |"), richTextOf(WEEK "| Tue |\n| W")},
+        EditCase{"rowAddedAfterAnEmptyRow", richTextOf(WEEK "| |"), richTextOf(WEEK "| |\n| W")},
+        EditCase{"cellStartingWithCode", richTextOf(WEEK "| Tue |"), richTextOf(WEEK "| Tue | `a` b | [c](https://e.com)")},
+        EditCase{"firstRowUnderTheHeader", richTextOf("| Day | Focus |\n|---|---|\n"),
                   richTextOf("| Day | Focus |\n|---|---|\n| a")},
-        TableCase{"headerCellTyped", html(HTML_TABLE("<tr><th align=\"left\">D</th></tr>")),
+        EditCase{"headerCellTyped", html(HTML_TABLE("<tr><th align=\"left\">D</th></tr>")),
                   html(HTML_TABLE("<tr><th align=\"left\">Day</th></tr>"))},
-        TableCase{"cellEmptied", html(HTML_TABLE("<tr>" CELL("right", "x") "</tr>")),
+        EditCase{"cellEmptied", html(HTML_TABLE("<tr>" CELL("right", "x") "</tr>")),
                   html(HTML_TABLE("<tr>" CELL("right", "") "</tr>"))},
-        TableCase{"columnAdded", richTextOf("| a |\n|---|\n| 1"), richTextOf("| a | b |\n|---|---|\n| 1"), false},
-        TableCase{"alignmentChanged", html(HTML_TABLE("<tr>" CELL("left", "x") "</tr>")),
+        EditCase{"columnAdded", richTextOf("| a |\n|---|\n| 1"), richTextOf("| a | b |\n|---|---|\n| 1"), false},
+        EditCase{"alignmentChanged", html(HTML_TABLE("<tr>" CELL("left", "x") "</tr>")),
                   html(HTML_TABLE("<tr>" CELL("center", "xy") "</tr>")), false},
-        TableCase{"rowRemoved", richTextOf(WEEK "| Tue |"), richTextOf(WEEK), false},
-        TableCase{"same", richTextOf(WEEK), richTextOf(WEEK), false},
-        TableCase{"twoSpacesInACell", richTextOf(WEEK "| Tue | a"), richTextOf(WEEK "| Tue | a  b"), false},
-        TableCase{"foldedSpaces", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
+        EditCase{"rowRemoved", richTextOf(WEEK "| Tue |"), richTextOf(WEEK), false},
+        EditCase{"same", richTextOf(WEEK), richTextOf(WEEK), false},
+        EditCase{"twoSpacesInACell", richTextOf(WEEK "| Tue | a"), richTextOf(WEEK "| Tue | a  b"), false},
+        EditCase{"foldedSpaces", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
                   html(HTML_TABLE("<tr>" CELL("left", "a  b") "</tr>")), false},
-        TableCase{"leadingSpace", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
+        EditCase{"leadingSpace", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
                   html(HTML_TABLE("<tr>" CELL("left", " a") "</tr>")), false},
-        TableCase{"lineBreak", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
+        EditCase{"lineBreak", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
                   html(HTML_TABLE("<tr>" CELL("left", "a<br/>b") "</tr>")), false},
-        TableCase{"otherTag", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
+        EditCase{"otherTag", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
                   html(HTML_TABLE("<tr>" CELL("left", "<u>a</u>") "</tr>")), false},
-        TableCase{"otherTableTag", richTextOf(WEEK),
+        EditCase{"otherTableTag", richTextOf(WEEK),
                   QString(richTextOf(WEEK "| Tue |")).replace(QLatin1StringView("#"), QLatin1StringView("#0")), false},
-        TableCase{"rowsOfOtherLengths", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
+        EditCase{"rowsOfOtherLengths", html(HTML_TABLE("<tr>" CELL("left", "a") "</tr>")),
                   html(HTML_TABLE("<tr>" CELL("left", "a") "</tr><tr>" CELL("left", "b") CELL("left", "c") "</tr>")),
                   false},
-        TableCase{"notATable", richTextOf("Plain"), richTextOf("Plain words"), false}),
-    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+        EditCase{"notATable", richTextOf("Plain"), richTextOf("Plain words"), false}),
+    caseName);
 
 // A table streamed a few characters at a time is edited in place at each step once its header is
 // complete, and ends as the table read whole.
