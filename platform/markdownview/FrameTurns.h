@@ -26,6 +26,8 @@ public:
     static void want(QQuickWindow* window, Turn turn, int turnMs);
     // Whether turns of `turn` are waiting.
     static bool isWaiting(Turn turn);
+    // Whether turns of any kind are waiting.
+    static bool isAnyWaiting() { return !instance().m_wanted.isEmpty(); }
 
 private:
     struct Wanted {

@@ -3,6 +3,7 @@
 #include "AIModel.h"
 #include "Console.h"
 #include "FakeSpeech.h"
+#include "FrameTurns.h"
 #include "Haptics.h"
 #include "LoopbackProviderServer.h"
 #include "PNContent.h"
@@ -188,6 +189,10 @@ int TestSupport::selectionHaptics() const {
 
 void TestSupport::resetHaptics() {
     Haptics::shared().resetCounts();
+}
+
+bool TestSupport::isWorkBetweenFramesWaiting() const {
+    return FrameTurns::isAnyWaiting();
 }
 
 bool TestSupport::runLoopWhile(QObject* object, const QString& property, int timeoutMs) {

@@ -66,6 +66,8 @@ public:
     // sleep between turns of the loop, which gathers timers and frames that the application would
     // handle apart.
     Q_INVOKABLE bool runLoopWhile(QObject* object, const QString& property, int timeoutMs);
+    // Whether work between frames (laying out or drawing ahead) is still waiting for its turns.
+    Q_INVOKABLE bool isWorkBetweenFramesWaiting() const;
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE void setClipboardText(const QString& text);
     Q_INVOKABLE void setSetting(const QString& key, const QVariant& value);

@@ -165,6 +165,8 @@ WorkspaceTestCase {
                 ++laidOutAhead
             }
             wait(16)
+            // A loaded machine may need more than a frame for the turns between frames.
+            tryVerify(() => !TestSupport.isWorkBetweenFramesWaiting(), 3000, "work between frames done")
         }
         verify(laidOutAhead >= 8, laidOutAhead + " rows brought in")
 
