@@ -567,7 +567,9 @@ void MarkdownBlockItem::relayout(int changes) {
             m_documentHtml = m_row.text;
             ++m_textAppends;
         } else if ((pending & TextChange) && !taken) {
-            m_document->setHtml(m_row.text);
+            // A new paragraph or heading is typed in its spans' formats: reading HTML costs more.
+            if (!typeInlineRichText(*m_document, m_row.text))
+                m_document->setHtml(m_row.text);
             m_documentHtml = m_row.text;
             changeKnown = false;
         }

@@ -378,7 +378,7 @@ std::optional<TableHtml> readTable(QStringView html) {
     return table;
 }
 
-// A cell's rich text as runs the reader would give, or nothing.
+// Inline rich text (a cell's or an inline row's) as runs the reader would give, or nothing.
 std::optional<QList<RichTextTail::Run>> cellRuns(QStringView content) {
     QList<RichTextTail::Run> runs;
     QStringList open;
@@ -393,6 +393,24 @@ std::optional<QList<RichTextTail::Run>> cellRuns(QStringView content) {
 }
 
 } // namespace
+
+bool typeInlineRichText(QTextDocument& document, QStringView html) {
+    // The reader gives a line of inline text no block format of its own: the empty block must have none.
+    const QTextBlock block = document.firstBlock();
+    if (html.isEmpty() || keepsWhiteSpace(html) || !document.isEmpty() || document.blockCount() != 1
+        || !document.rootFrame()->childFrames().isEmpty() || !block.blockFormat().properties().isEmpty()
+        || !block.charFormat().properties().isEmpty())
+        return false;
+    const std::optional<QList<RichTextTail::Run>> runs = cellRuns(html);
+    if (!runs || runs->isEmpty())
+        return false;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (const RichTextTail::Run& run : *runs)
+        cursor.insertText(run.text, formatWithin(run.openTags));
+    cursor.endEditBlock();
+    return true;
+}
 
 std::optional<RichTextTableEdit> richTextTableGrown(QStringView previous, QStringView next) {
     const std::optional<TableHtml> before = readTable(previous);

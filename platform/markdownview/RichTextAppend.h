@@ -17,6 +17,13 @@ std::optional<QString> richTextAppendedAtEnd(QStringView previous, QStringView n
 
 class QTextDocument;
 
+// Types an inline row's rich text (a paragraph or heading: text in bold, italic, strike, code and
+// link spans) into `document`, which holds nothing yet, in the block and character formats the
+// HTML reader gives it: a new row is made without reading HTML. False, with the document
+// untouched, where typing might not give the document the reader would (another tag, a line
+// break, white space it would fold, a document that holds anything).
+bool typeInlineRichText(QTextDocument& document, QStringView html);
+
 // An inline row (a paragraph, heading or list item: one block of text with bold, italic, strike,
 // code and link spans) whose end changed as its Markdown grew: a span opened or closed, literal
 // `**` became bold. Its document keeps the characters of the start the two rich texts share, and

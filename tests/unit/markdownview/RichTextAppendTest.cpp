@@ -334,4 +334,56 @@ TEST(RichTextTableGrown, EditOfAnotherTableLeavesTheDocumentAlone) {
     }
 }
 
+class RichTextTypedNew : public ::testing::TestWithParam<EditCase> {};
+
+// A new row typed into its empty document is the row read from its rich text: its words, its
+// block and character formats, and every pixel it draws. A text it does not take, or a document
+// that holds something, is left as it was.
+TEST_P(RichTextTypedNew, TypedRowIsTheOneReadAnew) {
+    const EditCase& c = GetParam();
+    QTextDocument typed, held;
+    if (!c.previous.isEmpty()) {
+        typed.setHtml(c.previous);
+        held.setHtml(c.previous);
+    }
+    ASSERT_EQ(typeInlineRichText(typed, c.next), c.taken) << c.next.toStdString();
+    if (!c.taken) {
+        EXPECT_EQ(typed.toPlainText(), held.toPlainText());
+        EXPECT_EQ(difference(typed, held), "");
+        return;
+    }
+    expectSameAsReadAnew(typed, c.next);
+    QTextDocument anew;
+    anew.setHtml(c.next);
+    EXPECT_EQ(drawn(typed), drawn(anew));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichTextTypedNew,
+    ::testing::Values(
+        EditCase{"words", {}, richTextOf("Plain words")},
+        EditCase{"startsBold", {}, richTextOf("**Bold** start")},
+        EditCase{"startsWithALink", {}, richTextOf("[the guide](https://example.com/guide) for more.")},
+        EditCase{"codeSpan", {}, richTextOf("Run `make all` now")},
+        EditCase{"nested", {}, richTextOf("a ***bold italic*** and ~~gone~~ **[a `link`](https://e.com)**")},
+        EditCase{"escapes", {}, richTextOf("a < b & \"c\" > d")},
+        EditCase{"heading", {}, richTextOf("## Section 1: planning the week")},
+        EditCase{"wrappedParagraph", {}, richTextOf(PARAGRAPH "See [the guide](https://example.com) for more.")},
+        EditCase{"scriptsAndEmoji", {}, richTextOf("smile \U0001F600 \u05e9\u05dc\u05d5\u05dd and \u6f22\u5b57 **\u0627\u0644\u0639**")},
+        EditCase{"lineBreak", {}, richTextOf("a\\\nb"), false},
+        EditCase{"spaceFirst", {}, html(" a"), false},
+        EditCase{"twoSpaces", {}, html("a  b"), false},
+        EditCase{"spaceLast", {}, html("a <b>b</b> "), false},
+        EditCase{"spacesInCode", {}, richTextOf("`a  b`"), false},
+        EditCase{"otherEntity", {}, html("a&nbsp;b"), false},
+        EditCase{"otherTag", {}, html("a <u>b</u>"), false},
+        EditCase{"unclosedTag", {}, html("a <b>b"), false},
+        EditCase{"onlyTags", {}, html("<b></b>"), false},
+        EditCase{"codeBlock", {}, richTextOf("```\nfirst"), false},
+        EditCase{"plainRow", {}, plainRowOf("first"), false},
+        EditCase{"table", {}, richTextOf(TABLE), false},
+        EditCase{"documentHoldsText", richTextOf("Held **words**"), richTextOf("Plain words"), false},
+        EditCase{"emptyBlockWithItsFormat", html("<p align=\"center\"></p>"), richTextOf("Plain words"), false}),
+    caseName);
+
 } // namespace
