@@ -567,7 +567,7 @@ void MarkdownBlockItem::relayout(int changes) {
             m_documentHtml = m_row.text;
             ++m_textAppends;
         } else if ((pending & TextChange) && !taken) {
-            // A new paragraph or heading is typed in its spans' formats: reading HTML costs more.
+            // A new paragraph, heading or code is typed in its formats: reading HTML costs more.
             if (!typeInlineRichText(*m_document, m_row.text))
                 m_document->setHtml(m_row.text);
             m_documentHtml = m_row.text;

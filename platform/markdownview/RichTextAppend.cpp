@@ -62,6 +62,20 @@ bool isPlainCharacter(QChar c, bool keepsSpace) {
     return u == ' ' || !c.isSpace();
 }
 
+// Whether every character of `text` is plain, whole surrogate pairs included.
+bool isPlainText(QStringView text, bool keepsSpace) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || !isPlainCharacter(c, keepsSpace))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QString> richTextAppendedAtEnd(QStringView previous, QStringView next) {
@@ -126,15 +140,8 @@ std::optional<QString> richTextAppendedAtEnd(QStringView previous, QStringView n
         }
         text = decoded;
     }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-            continue;
-        }
-        if (c.isSurrogate() || !isPlainCharacter(c, keepsSpace))
-            return std::nullopt;
-    }
+    if (!isPlainText(text, keepsSpace))
+        return std::nullopt;
     if (!keepsSpace) {
         // HTML folds runs of spaces and may drop one at the end of a block.
         if (last.isSpace() || text.contains(QLatin1StringView("  "))
@@ -394,13 +401,80 @@ std::optional<QList<RichTextTail::Run>> cellRuns(QStringView content) {
 
 } // namespace
 
+namespace {
+
+// The block formats and the character format the HTML reader gives text within `opening`, a
+// block of kept white space, read once per opening tag.
+struct KeptSpaceFormats {
+    QTextBlockFormat block;
+    QTextCharFormat blockChar;
+    QTextCharFormat text;
+};
+
+const KeptSpaceFormats& keptSpaceFormats(QStringView opening) {
+    thread_local QHash<QString, KeptSpaceFormats> formats;
+    const QString key = opening.toString();
+    const auto found = formats.constFind(key);
+    if (found != formats.cend())
+        return *found;
+    QTextDocument sample;
+    sample.setHtml(key + QLatin1StringView("\nx\n</div>"));
+    QTextCursor at(&sample);
+    at.setPosition(1);
+    if (formats.size() >= 16)
+        formats.clear();
+    return *formats.insert(key, {sample.firstBlock().blockFormat(), sample.firstBlock().charFormat(), at.charFormat()});
+}
+
+// The text of a block of kept white space as the reader gives it (its escapes read, the line feeds
+// it drops dropped), with the length of its opening tag; nothing where typing it might not give
+// the reader's document: no text, a character of another kind, a line feed first or last.
+std::optional<QString> keptSpaceText(QStringView html, qsizetype& openingLength) {
+    const QLatin1StringView closing("</div>");
+    openingLength = html.indexOf(QLatin1Char('>')) + 1;
+    if (openingLength <= 0 || !html.endsWith(closing))
+        return std::nullopt;
+    QStringView body = html.sliced(openingLength, html.size() - openingLength - closing.size());
+    // The line feeds right after the opening tag and right before the closing one are dropped.
+    if (body.startsWith(QLatin1Char('\n')))
+        body = body.sliced(1);
+    if (body.endsWith(QLatin1Char('\n')))
+        body.chop(1);
+    // No tag: the builder writes none within kept white space.
+    if (body.isEmpty() || body.startsWith(QLatin1Char('\n')) || body.endsWith(QLatin1Char('\n'))
+        || body.contains(QLatin1Char('<')) || body.contains(QLatin1Char('>')))
+        return std::nullopt;
+    QStringList open;
+    QString text;
+    if (!readInline(body, 0, body.size(), open, nullptr, text, false) || !isPlainText(text, true))
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
 bool typeInlineRichText(QTextDocument& document, QStringView html) {
     // The reader gives a line of inline text no block format of its own: the empty block must have none.
     const QTextBlock block = document.firstBlock();
-    if (html.isEmpty() || keepsWhiteSpace(html) || !document.isEmpty() || document.blockCount() != 1
+    if (html.isEmpty() || !document.isEmpty() || document.blockCount() != 1
         || !document.rootFrame()->childFrames().isEmpty() || !block.blockFormat().properties().isEmpty()
         || !block.charFormat().properties().isEmpty())
         return false;
+    if (keepsWhiteSpace(html)) {
+        // Code and plain rows: each line a block in the formats the reader gives the first.
+        qsizetype openingLength = 0;
+        const std::optional<QString> text = keptSpaceText(html, openingLength);
+        if (!text)
+            return false;
+        const KeptSpaceFormats& formats = keptSpaceFormats(html.first(openingLength));
+        QTextCursor cursor(&document);
+        cursor.beginEditBlock();
+        cursor.setBlockFormat(formats.block);
+        cursor.setBlockCharFormat(formats.blockChar);
+        cursor.insertText(*text, formats.text);
+        cursor.endEditBlock();
+        return true;
+    }
     const std::optional<QList<RichTextTail::Run>> runs = cellRuns(html);
     if (!runs || runs->isEmpty())
         return false;

@@ -17,10 +17,11 @@ std::optional<QString> richTextAppendedAtEnd(QStringView previous, QStringView n
 
 class QTextDocument;
 
-// Types an inline row's rich text (a paragraph or heading: text in bold, italic, strike, code and
-// link spans) into `document`, which holds nothing yet, in the block and character formats the
-// HTML reader gives it: a new row is made without reading HTML. False, with the document
-// untouched, where typing might not give the document the reader would (another tag, a line
+// Types a new row's rich text into `document`, which holds nothing yet, as the HTML reader would
+// give it: an inline row (a paragraph or heading: text in bold, italic, strike, code and link
+// spans) in its spans' character formats, a block of kept white space (code, a plain row) line by
+// line in its block's formats. A new row is then made without reading HTML. False, with the
+// document untouched, where typing might not give the reader's document (another tag, a line
 // break, white space it would fold, a document that holds anything).
 bool typeInlineRichText(QTextDocument& document, QStringView html);
 
