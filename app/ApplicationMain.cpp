@@ -18,15 +18,17 @@
 
 namespace {
 
-// What the first frame does not need waits for it: the keys from the desktop's secret store
-// (loading its library and asking its service took a tenth of the start), the store (opened at
-// once if the window asks for it) and the window icon (an SVG, drawn by a plugin). A window that is
-// not shown within a second does not hold them back.
+// What the first frame does not need waits for it: the settings written while starting (their
+// file reaches the disk with an fdatasync), the keys from the desktop's secret store (loading its
+// library and asking its service took a tenth of the start), the store (opened at once if the
+// window asks for it) and the window icon (an SVG, drawn by a plugin). A window that is not shown
+// within a second does not hold them back.
 void finishAfterFirstFrame(QQmlApplicationEngine& engine) {
     const auto finish = [] {
         static bool done = false;
         if (std::exchange(done, true))
             return;
+        UserDefaults::standard().releaseSync();
         PenmoriaApp::finishStart();
         QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(PENMORIA_APP_ID),
                                                         QIcon(QStringLiteral(":/Penmoria/Images/appIconPreview.svg"))));
@@ -66,7 +68,7 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     engine.addImportPath(QStringLiteral("qrc:/"));
     step(StartPhase::Engine);
 
-    // The settings written while starting reach the file in one sync, once the window is made.
+    // The settings written while starting reach the file in one sync, after the first frame.
     UserDefaults::standard().holdSync();
     const QUrl mainUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml"));
     // The screen's types load on the engine's loader thread while the start goes on here; load()
@@ -79,7 +81,6 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     step(StartPhase::StartUp);
 
     engine.load(mainUrl);
-    UserDefaults::standard().releaseSync();
     step(StartPhase::Loaded);
     finishAfterFirstFrame(engine);
     if (loaded && !engine.rootObjects().isEmpty())

@@ -1,6 +1,7 @@
 #include "UserDefaults.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -41,6 +42,7 @@ void UserDefaults::setStandardFile(const QString& iniPath) {
     }
     // Keep the object (binders hold connections to it); swap its backing file.
     instance->m_settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+    instance->m_settings->installEventFilter(instance.get());
     for (const QString& key : instance->m_settings->allKeys())
         Q_EMIT instance->valueChanged(key);
 }
@@ -55,7 +57,9 @@ QString UserDefaults::defaultFilePath() {
 }
 
 UserDefaults::UserDefaults(const QString& iniPath, QObject* parent)
-    : QObject(parent), m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+    : QObject(parent), m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {
+    m_settings->installEventFilter(this);
+}
 
 UserDefaults::~UserDefaults() = default;
 
@@ -108,6 +112,12 @@ void UserDefaults::remove(const QString& key) {
 void UserDefaults::sync() { m_settings->sync(); }
 
 void UserDefaults::holdSync() { ++m_syncHolds; }
+
+// QSettings also writes its changes on its own from the event loop; while a hold lasts, they wait
+// for its end like the writes above.
+bool UserDefaults::eventFilter(QObject* watched, QEvent* event) {
+    return m_syncHolds > 0 && watched == m_settings.get() && event->type() == QEvent::UpdateRequest;
+}
 
 void UserDefaults::releaseSync() {
     if (m_syncHolds > 0 && --m_syncHolds == 0)

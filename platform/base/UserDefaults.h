@@ -63,6 +63,9 @@ public:
 Q_SIGNALS:
     void valueChanged(const QString& key);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;

@@ -1,5 +1,6 @@
 // The real application is stopped while an answer streams, by a termination signal and by closing
-// its window: either way the part of the answer that had arrived is in the store afterwards.
+// its window: either way the part of the answer that had arrived is in the store afterwards. The
+// launch it recorded is in its settings file while it still runs.
 
 #include "LoopbackProviderServer.h"
 #include "PNContent.h"
@@ -7,6 +8,7 @@
 #include "TempDir.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -53,6 +55,14 @@ TEST_P(AppQuitTest, PartialAnswerIsSavedBeforeTheApplicationEnds) {
         30000);
     ASSERT_TRUE(streaming && output.contains("streaming\n"))
         << output.constData() << app.readAllStandardError().constData();
+
+    // The settings written while starting wait for the first frame, then reach the file while the
+    // application runs, not only when it ends.
+    const QString settingsFile = sandbox.filePath(QStringLiteral("config/Penmoria.ini"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("appOpenCount")).toInt() == 1; },
+        10000))
+        << "the launch is not in the settings file";
 
     if (mode == QLatin1StringView("sigterm"))
         ::kill(static_cast<pid_t>(app.processId()), SIGTERM);

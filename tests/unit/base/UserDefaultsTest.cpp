@@ -1,6 +1,7 @@
 #include "TempDir.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -53,6 +54,9 @@ TEST(UserDefaults, WritesDuringAHoldReachTheFileTogetherWhenTheLastHoldEnds) {
     defaults.setValue(QStringLiteral("firstAppOpen"), true);
     defaults.remove(QStringLiteral("absent"));
     EXPECT_EQ(defaults.intValue(QStringLiteral("appOpenCount"), 0), 5);
+    EXPECT_TRUE(onDisk("appOpenCount").isEmpty());
+    // Nor does the settings object's own write from the event loop reach the file meanwhile.
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(onDisk("appOpenCount").isEmpty());
     defaults.releaseSync();
     EXPECT_TRUE(onDisk("firstAppOpen").isEmpty());
