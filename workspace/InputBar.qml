@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Penmoria.Core
 import Penmoria.Workspace
@@ -47,16 +46,19 @@ Item {
             onClicked: bar.commands.focusPromptIfIdle()
         }
 
-        ColumnLayout {
+        // Placed by positioners and anchors: a layout here loaded the layouts module with the first
+        // screen.
+        Column {
             id: column
-            anchors.fill: parent
-            anchors.margins: 14
+            x: 14
+            y: 14
+            width: parent.width - 2 * 14
             spacing: 16
 
             ScrollView {
                 id: promptScroll
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(promptField.implicitHeight, promptField.maxVisibleHeight)
+                width: parent.width
+                height: Math.min(promptField.implicitHeight, promptField.maxVisibleHeight)
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
                 TextArea {
@@ -85,52 +87,57 @@ Item {
                 }
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 16
+            Item {
+                width: parent.width
+                height: Math.max(controls.height, submitButton.height)
 
-                BarIconButton {
-                    id: addButton
-                    objectName: "addButton"
-                    title: "Add"
-                    symbol: "plus"
-                    onClicked: bar.makeAttachMenu(addButton).open()
-                }
-                BarIconButton {
-                    objectName: "searchButton"
-                    title: "Search"
-                    symbol: "globe"
-                    symbolColor: bar.vm.searchEnabled ? Colors.accentBlue : Colors.secondaryLabel
-                    onClicked: bar.commands.toggleSearch()
-                }
-                BarIconButton {
-                    objectName: "templatesButton"
-                    title: "Templates"
-                    symbol: "text.insert"
-                    onClicked: bar.commands.openTemplates()
-                }
-                BarIconButton {
-                    objectName: "modelsButton"
-                    title: "AI Models"
-                    symbol: "brain"
-                    onClicked: bar.commands.presentModels()
-                }
-                BarIconButton {
-                    objectName: "closeKeyboardButton"
-                    title: "Close Keyboard"
-                    symbol: "keyboard.chevron.compact.down"
-                    visible: bar.promptFocused
-                    focusPolicy: Qt.NoFocus
-                    onClicked: bar.commands.closeKeyboard()
-                }
+                Row {
+                    id: controls
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 16
 
-                Item { Layout.fillWidth: true }
+                    BarIconButton {
+                        id: addButton
+                        objectName: "addButton"
+                        title: "Add"
+                        symbol: "plus"
+                        onClicked: bar.makeAttachMenu(addButton).open()
+                    }
+                    BarIconButton {
+                        objectName: "searchButton"
+                        title: "Search"
+                        symbol: "globe"
+                        symbolColor: bar.vm.searchEnabled ? Colors.accentBlue : Colors.secondaryLabel
+                        onClicked: bar.commands.toggleSearch()
+                    }
+                    BarIconButton {
+                        objectName: "templatesButton"
+                        title: "Templates"
+                        symbol: "text.insert"
+                        onClicked: bar.commands.openTemplates()
+                    }
+                    BarIconButton {
+                        objectName: "modelsButton"
+                        title: "AI Models"
+                        symbol: "brain"
+                        onClicked: bar.commands.presentModels()
+                    }
+                    BarIconButton {
+                        objectName: "closeKeyboardButton"
+                        title: "Close Keyboard"
+                        symbol: "keyboard.chevron.compact.down"
+                        visible: bar.promptFocused
+                        focusPolicy: Qt.NoFocus
+                        onClicked: bar.commands.closeKeyboard()
+                    }
+                }
 
                 SubmitButton {
                     id: submitButton
                     vm: bar.vm
                     onClicked: bar.commands.submitOrStop()
-                    Layout.alignment: Qt.AlignBottom
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
                 }
             }
         }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Penmoria.Core
 import Penmoria.Workspace
@@ -27,52 +26,65 @@ ToolBar {
         }
     }
 
-    RowLayout {
-        anchors.fill: parent
+    // The title stands in the middle of the bar, between buttons of the same width at its edges.
+    // Placed by anchors: a layout here loaded the layouts module with the first screen.
+    ToolbarIconButton {
+        objectName: "settingsButton"
+        anchors.left: parent.left
         anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        title: "Settings"
+        symbol: "gearshape"
+        onClicked: bar.vm.settingsViewPresented = true
+    }
+
+    // Centred on whole pixels, as a layout placed it.
+    ToolButton {
+        id: titleButton
+        objectName: "titleButton"
+        x: Math.round((parent.width - implicitWidth) / 2)
+        y: Math.round((parent.height - implicitHeight) / 2)
+        width: Math.round((parent.width + implicitWidth) / 2) - x
+        height: Math.round((parent.height + implicitHeight) / 2) - y
+        Accessible.name: "Penmoria"
+        onClicked: bar.makeTitleMenu().open()
+        background: Rectangle {
+            radius: 8
+            color: titleButton.hovered || (bar.titleMenu?.visible ?? false) ? Colors.secondarySystemBackground : "transparent"
+        }
+        contentItem: TitleContent {}
+    }
+
+    ToolbarIconButton {
+        objectName: "historyButton"
+        anchors.right: parent.right
         anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        title: "Chat History"
+        symbol: "text.bubble"
+        onClicked: bar.vm.historyViewPresented = true
+    }
 
-        ToolbarIconButton {
-            objectName: "settingsButton"
-            title: "Settings"
-            symbol: "gearshape"
-            onClicked: bar.vm.settingsViewPresented = true
+    // The title and its chevron on whole pixels, as a layout placed them: the glyphs fall on the same
+    // pixels. A component of its own, since ids inside a control's deferred content item are not.
+    component TitleContent: Item {
+        implicitWidth: titleLabel.implicitWidth + 4 + chevron.implicitWidth
+        implicitHeight: Math.max(titleLabel.implicitHeight, chevron.implicitHeight)
+        Label {
+            id: titleLabel
+            y: Math.round((parent.height - height) / 2)
+            text: "Penmoria"
+            font.pixelSize: Fonts.appBody.pixelSize
+            font.weight: Font.DemiBold
+            color: Colors.label
         }
-
-        Item { Layout.fillWidth: true }
-
-        ToolButton {
-            id: titleButton
-            objectName: "titleButton"
-            Accessible.name: "Penmoria"
-            onClicked: bar.makeTitleMenu().open()
-            background: Rectangle {
-                radius: 8
-                color: titleButton.hovered || (bar.titleMenu?.visible ?? false) ? Colors.secondarySystemBackground : "transparent"
-            }
-            contentItem: RowLayout {
-                spacing: 4
-                Label {
-                    text: "Penmoria"
-                    font.pixelSize: Fonts.appBody.pixelSize
-                    font.weight: Font.DemiBold
-                    color: Colors.label
-                }
-                SymbolImage {
-                    name: "chevron.down"
-                    imageScale: "small"
-                    color: Colors.secondaryLabel
-                }
-            }
-        }
-
-        Item { Layout.fillWidth: true }
-
-        ToolbarIconButton {
-            objectName: "historyButton"
-            title: "Chat History"
-            symbol: "text.bubble"
-            onClicked: bar.vm.historyViewPresented = true
+        SymbolImage {
+            id: chevron
+            x: Math.ceil(titleLabel.implicitWidth) + 4
+            y: Math.round((parent.height - height) / 2)
+            name: "chevron.down"
+            imageScale: "small"
+            color: Colors.secondaryLabel
         }
     }
 
