@@ -22,6 +22,8 @@ MemoryRelease::MemoryRelease(QObject* parent) : QObject(parent) {
         // The script engine collects only as it allocates: an idle screen would keep the garbage.
         if (QQmlEngine* engine = first ? qmlEngine(this) : nullptr)
             engine->collectGarbage();
+        // The strips of the rows let go of come back to the pool for rows that will not be drawn.
+        MarkdownBlockItem::dropKeptStripImages();
         ProcessMemory::returnFreePages();
         if (first) {
             m_timer.start(secondPassMs - firstPassMs);

@@ -88,6 +88,13 @@ public:
             QTimer::singleShot(kKeptMs, QCoreApplication::instance(), [this] { release(); });
     }
 
+    // Lets go of every image kept now (the timer set finds nothing to let go of).
+    void clear() {
+        m_images.clear();
+        m_bytes = 0;
+    }
+    qint64 bytes() const { return m_bytes; }
+
 private:
     static constexpr qint64 kPoolBytes = 8 * 1024 * 1024;
     static constexpr int kKeptMs = 3000;
@@ -97,8 +104,7 @@ private:
         return app && QThread::currentThread() == app->thread();
     }
     void release() {
-        m_images.clear();
-        m_bytes = 0;
+        clear();
         m_releaseScheduled = false;
     }
 
@@ -429,6 +435,14 @@ std::unique_ptr<QTextDocument> MarkdownBlockItem::newDocument() {
 
 void MarkdownBlockItem::dropLaidOutAhead() {
     laidOutTexts().clear();
+}
+
+void MarkdownBlockItem::dropKeptStripImages() {
+    stripImages().clear();
+}
+
+qint64 MarkdownBlockItem::keptStripImageBytes() {
+    return stripImages().bytes();
 }
 
 bool MarkdownBlockItem::isLaidOutAhead(const MarkdownBlock& row, const QFont& font, const QString& monospaceFamily,

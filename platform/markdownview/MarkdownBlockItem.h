@@ -140,6 +140,9 @@ public:
                             int copies = 1);
     // Lets go of every text laid out ahead.
     static void dropLaidOutAhead();
+    // Lets go of the strip images kept for the next strips drawn, and tells their bytes (tests).
+    static void dropKeptStripImages();
+    static qint64 keptStripImageBytes();
     // Whether `row`'s text is kept laid out ahead for that font and width, `copies` times.
     static bool isLaidOutAhead(const MarkdownBlock& row, const QFont& font, const QString& monospaceFamily, qreal width,
                                int copies = 1);

@@ -6,6 +6,8 @@
 #include "FrameTurns.h"
 #include "Haptics.h"
 #include "LoopbackProviderServer.h"
+#include "MarkdownBlockItem.h"
+#include "MarkdownItem.h"
 #include "PNContent.h"
 #include "PNTemplate.h"
 #include "PenmoriaApp.h"
@@ -193,6 +195,10 @@ void TestSupport::resetHaptics() {
 
 bool TestSupport::isWorkBetweenFramesWaiting() const {
     return FrameTurns::isAnyWaiting();
+}
+
+double TestSupport::keptStripImageBytes() const {
+    return double(MarkdownBlockItem::keptStripImageBytes());
 }
 
 bool TestSupport::runLoopWhile(QObject* object, const QString& property, int timeoutMs) {

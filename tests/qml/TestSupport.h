@@ -68,6 +68,8 @@ public:
     Q_INVOKABLE bool runLoopWhile(QObject* object, const QString& property, int timeoutMs);
     // Whether work between frames (laying out or drawing ahead) is still waiting for its turns.
     Q_INVOKABLE bool isWorkBetweenFramesWaiting() const;
+    // The bytes of strip images kept for the next rows drawn.
+    Q_INVOKABLE double keptStripImageBytes() const;
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE void setClipboardText(const QString& text);
     Q_INVOKABLE void setSetting(const QString& key, const QVariant& value);

@@ -289,7 +289,7 @@ WorkspaceTestCase {
     }
 
     // Nothing else would lay the empty list out again, so the rows kept for reuse must be let go
-    // when the chat is cleared (with their text documents, most of a chat's memory).
+    // when the chat is cleared (with their text documents and drawn strips, most of a chat's memory).
     function test_clearingTheChatLetsGoOfEveryRow() {
         fillChat(8, tallAnswer)
         const list = view.chatList
@@ -303,6 +303,8 @@ WorkspaceTestCase {
         view.model.clearChat(view.chatProvider)
         releasedSpy.wait(3000)
         compare(bubbleItems(), 0)
+        // Nor are the strip images of those rows kept for rows to come.
+        compare(TestSupport.keptStripImageBytes(), 0)
         // The list still builds rows for a new chat.
         fillChat(1)
         tryVerify(() => list.bubbleAt(1) !== null && list.bubbleAt(1).markdown.count === 4, 3000)
