@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -46,14 +47,16 @@ constexpr int kAheadBand = 128;
 // Strip images let go of (rows culled or scrolled away, strips drawn ahead and dropped) are kept
 // a short while for the next strips drawn: a new image's pages are first faulted in and zeroed by
 // the system, then cleared again by the drawing. At most kPoolBytes are kept, and all are let go
-// of a few seconds after the first one comes back. The GUI thread's only, so it needs no lock: a
-// render loop that draws on a thread of its own makes and lets go of that thread's images as
-// without a pool.
+// of once none has been taken or given back for a few seconds (an answer streaming in takes and
+// gives back all along: pages let go of meanwhile would be faulted in again). The GUI thread's
+// only, so it needs no lock: a render loop that draws on a thread of its own makes and lets go of
+// that thread's images as without a pool.
 class StripImagePool {
 public:
     // An image of `width` device pixels and at least `rows` rows, not much more (its pixels are old).
     QImage take(int width, int rows, qreal ratio) {
         if (onGuiThread()) {
+            m_lastUse = std::chrono::steady_clock::now();
             const int most = rows + std::max(64, rows / 2);
             auto best = m_images.end();
             for (auto it = m_images.begin(); it != m_images.end(); ++it) {
@@ -84,8 +87,9 @@ public:
             m_bytes -= m_images.front().sizeInBytes();
             m_images.erase(m_images.begin());
         }
+        m_lastUse = std::chrono::steady_clock::now();
         if (!std::exchange(m_releaseScheduled, true))
-            QTimer::singleShot(kKeptMs, QCoreApplication::instance(), [this] { release(); });
+            scheduleRelease(kKept);
     }
 
     // Lets go of every image kept now (the timer set finds nothing to let go of).
@@ -97,13 +101,22 @@ public:
 
 private:
     static constexpr qint64 kPoolBytes = 8 * 1024 * 1024;
-    static constexpr int kKeptMs = 3000;
+    static constexpr std::chrono::milliseconds kKept{3000};
 
     static bool onGuiThread() {
         const QCoreApplication* app = QCoreApplication::instance();
         return app && QThread::currentThread() == app->thread();
     }
+    void scheduleRelease(std::chrono::milliseconds after) {
+        QTimer::singleShot(after, QCoreApplication::instance(), [this] { release(); });
+    }
     void release() {
+        const auto idle =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_lastUse);
+        if (idle < kKept) {
+            scheduleRelease(kKept - idle);
+            return;
+        }
         clear();
         m_releaseScheduled = false;
     }
@@ -111,6 +124,7 @@ private:
     std::vector<QImage> m_images; // oldest first
     qint64 m_bytes = 0;
     bool m_releaseScheduled = false;
+    std::chrono::steady_clock::time_point m_lastUse;
 };
 
 StripImagePool& stripImages() {
