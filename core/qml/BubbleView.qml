@@ -153,6 +153,7 @@ Item {
             y: body.padding
             visible: bubbleView.showsProgress && markdown.empty
             running: visible
+            madeHidden: false
             color: bubbleView.tintColor
         }
 

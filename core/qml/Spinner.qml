@@ -9,12 +9,18 @@ Item {
     property bool running: true
     property real size: 22
     property int phase: 0
+    // Whether the dots are made with the spinner while it is hidden; if not, they are made when it
+    // is first shown, and kept: a spinner that is never shown (a message bubble's, once it has
+    // text) then costs one item instead of ten.
+    property bool madeHidden: true
+    property bool shown: madeHidden || visible
 
     implicitWidth: size
     implicitHeight: size
+    onVisibleChanged: if (visible) shown = true
 
     Repeater {
-        model: 8
+        model: spinner.shown ? 8 : 0
         Rectangle {
             required property int index
             readonly property real angle: index * Math.PI / 4

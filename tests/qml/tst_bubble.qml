@@ -223,6 +223,60 @@ TestCase {
         }
     }
 
+    // Two answers waiting for their text: one so from the start, one that had text first.
+    Component {
+        id: waitingPairComponent
+        Row {
+            property alias fresh: fresh
+            property alias later: later
+            BubbleActions { id: pairActions }
+            BubbleView {
+                id: fresh
+                width: 300
+                isResponse: true
+                actions: pairActions
+                themeColor: 0
+                text: ""
+            }
+            BubbleView {
+                id: later
+                width: 300
+                isResponse: true
+                actions: pairActions
+                themeColor: 0
+                text: "Hello"
+            }
+        }
+    }
+
+    // A bubble that has text never shows its spinner, which then makes no dots; once its text is
+    // gone the spinner makes them, and draws exactly as one shown from the start.
+    function test_aSpinnerFirstShownLaterLooksAsOneShownAtOnce() {
+        const pair = createTemporaryObject(waitingPairComponent, testCase)
+        waitForRendering(pair)
+        const fresh = findChild(pair.fresh, "bubbleProgress")
+        const later = findChild(pair.later, "bubbleProgress")
+        verify(fresh.visible && !later.visible)
+        compare(rectanglesUnder(fresh, []).length, 8)
+        compare(rectanglesUnder(later, []).length, 0)
+        pair.later.text = ""
+        verify(later.visible)
+        waitForRendering(pair)
+        compare(rectanglesUnder(later, []).length, 8)
+        // The dots' turn is the same in both (grabbing draws at once, with no turn of the loop).
+        fresh.phase = later.phase = 3
+        const image = grabImage(pair)
+        const left = fresh.mapToItem(pair, 0, 0), right = later.mapToItem(pair, 0, 0)
+        compare(right.x - left.x, 300)
+        for (let y = 0; y < fresh.height; ++y) {
+            for (let x = 0; x < fresh.width; ++x) {
+                const a = image.pixel(left.x + x, left.y + y), b = image.pixel(right.x + x, right.y + y)
+                if (!Qt.colorEqual(a, b))
+                    fail(`at ${x},${y}: ${b} against ${a}`)
+            }
+        }
+    }
+
     function near(actual, expected): bool {
         const a = Qt.color(actual), e = Qt.color(expected)
         const tolerance = 1.5 / 255
