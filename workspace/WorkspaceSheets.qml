@@ -35,9 +35,10 @@ Item {
     }
 
     // The templates sheet is made ahead once the window has drawn and the user has left it alone
-    // for a moment, so that making it never costs a frame while someone types.
+    // for a moment, so that making it never costs a frame while someone types, nor while an answer
+    // streams in.
     property bool windowDrawn: false
-    readonly property bool readyToMakeAhead: windowDrawn && idleWatch.idle
+    readonly property bool readyToMakeAhead: windowDrawn && idleWatch.idle && !vm.isLoading
             && templatesSheetComponent === null && templatesSheet === null
     onReadyToMakeAheadChanged: if (readyToMakeAhead) aheadTimer.start()
     Connections {

@@ -189,6 +189,20 @@ WorkspaceTestCase {
         compare(field.text, words)
     }
 
+    // An answer streaming in meets no frame spent making the sheet ahead: it is made once the
+    // answer has ended.
+    function test_sheetWaitsWhileAnAnswerStreams() {
+        TestSupport.setDefaultAnswer("one two three four five six seven eight nine ten eleven twelve", 250)
+        send("A question")
+        tryVerify(() => view.model.isLoading, 3000)
+        // Longer than the quiet moment the sheet waits for.
+        wait(1800)
+        verify(view.model.isLoading, "the answer still streams")
+        compare(sheet(), null)
+        waitForAnswer()
+        tryVerify(() => templateView() !== null, 5000, "made once the answer ended")
+    }
+
     function test_pickerIsMadeAheadAndStaysOutOfReachUntilOpened() {
         // Made while the workspace idles, before anything opens the sheet.
         tryVerify(() => templateView() !== null, 5000)
