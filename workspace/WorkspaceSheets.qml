@@ -40,7 +40,12 @@ Item {
     property bool windowDrawn: false
     readonly property bool readyToMakeAhead: windowDrawn && idleWatch.idle && !vm.isLoading
             && templatesSheetComponent === null && templatesSheet === null
-    onReadyToMakeAheadChanged: if (readyToMakeAhead) aheadTimer.start()
+    onReadyToMakeAheadChanged: {
+        if (readyToMakeAhead)
+            aheadTimer.start()
+        else
+            aheadTimer.stop()
+    }
     Connections {
         target: sheets.Window.window
         enabled: !sheets.windowDrawn
@@ -50,9 +55,10 @@ Item {
         id: idleWatch
         window: sheets.Window.window
     }
+    // A quiet moment more: an answer that has just ended still has its last frames to draw.
     Timer {
         id: aheadTimer
-        interval: 0
+        interval: idleWatch.quietMs
         onTriggered: sheets.loadTemplatesSheetAhead()
     }
 
