@@ -40,12 +40,7 @@ Item {
     property bool windowDrawn: false
     readonly property bool readyToMakeAhead: windowDrawn && idleWatch.idle && !vm.isLoading
             && templatesSheetComponent === null && templatesSheet === null
-    onReadyToMakeAheadChanged: {
-        if (readyToMakeAhead)
-            aheadTimer.start()
-        else
-            aheadTimer.stop()
-    }
+    onReadyToMakeAheadChanged: if (readyToMakeAhead) aheadTimer.start()
     Connections {
         target: sheets.Window.window
         enabled: !sheets.windowDrawn
@@ -55,10 +50,9 @@ Item {
         id: idleWatch
         window: sheets.Window.window
     }
-    // A quiet moment more: an answer that has just ended still has its last frames to draw.
     Timer {
         id: aheadTimer
-        interval: idleWatch.quietMs
+        interval: 0
         onTriggered: sheets.loadTemplatesSheetAhead()
     }
 
