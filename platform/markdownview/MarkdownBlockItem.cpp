@@ -444,7 +444,28 @@ std::unique_ptr<QTextDocument> MarkdownBlockItem::newDocument() {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
     document->setDefaultTextOption(option);
+    // A row's text is drawn far more often than it is laid out (strips, bands, the line above
+    // each), and a block's layout lets go of its shaped glyphs once laid out unless told to keep
+    // them: each drawing would shape its lines again. Blocks are told as they come, before they
+    // are laid out (the document tells of a change before its layout hears of it).
+    QTextDocument* text = document.get();
+    QObject::connect(text, &QTextDocument::contentsChange, text, [text](int from, int, int added) {
+        const QTextBlock last = text->findBlock(from + added);
+        for (QTextBlock block = text->findBlock(from); block.isValid(); block = block.next()) {
+            block.layout()->setCacheEnabled(true);
+            if (block == last)
+                break;
+        }
+    });
     return document;
+}
+
+bool MarkdownBlockItem::keepsShapedGlyphs() const {
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (!block.layout()->cacheEnabled())
+            return false;
+    }
+    return true;
 }
 
 void MarkdownBlockItem::dropLaidOutAhead() {

@@ -129,6 +129,8 @@ public:
     bool hasDeferredStrips() const { return !m_deferred.isEmpty(); }
     int textAppends() const { return m_textAppends; }
     int layoutCount() const { return m_layoutCount; }
+    // Whether every block of its text keeps its shaped glyphs for drawing (read by tests).
+    bool keepsShapedGlyphs() const;
     bool takenAhead() const { return m_takenAhead; }
 
     // Lays out `row`'s text as a row of a view with this font, code font and width would, and
