@@ -447,7 +447,8 @@ std::unique_ptr<QTextDocument> MarkdownBlockItem::newDocument() {
     // A row's text is drawn far more often than it is laid out (strips, bands, the line above
     // each), and a block's layout lets go of its shaped glyphs once laid out unless told to keep
     // them: each drawing would shape its lines again. Blocks are told as they come, before they
-    // are laid out (the document tells of a change before its layout hears of it).
+    // are laid out: the document tells of its whole text when its layout is made, and of each
+    // change (or clear) before its layout hears of it.
     QTextDocument* text = document.get();
     QObject::connect(text, &QTextDocument::contentsChange, text, [text](int from, int, int added) {
         const QTextBlock last = text->findBlock(from + added);
