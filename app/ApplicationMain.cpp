@@ -5,10 +5,10 @@
 #include "Symbols.h"
 #include "TerminationSignals.h"
 #include "UserDefaults.h"
+#include "WindowEngine.h"
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -23,7 +23,7 @@ namespace {
 // library and asking its service took a tenth of the start), the store (opened at once if the
 // window asks for it) and the window icon (an SVG, drawn by a plugin). A window that is not shown
 // within a second does not hold them back.
-void finishAfterFirstFrame(QQmlApplicationEngine& engine) {
+void finishAfterFirstFrame(QQuickWindow& window) {
     const auto finish = [] {
         static bool done = false;
         if (std::exchange(done, true))
@@ -33,16 +33,14 @@ void finishAfterFirstFrame(QQmlApplicationEngine& engine) {
         QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(PENMORIA_APP_ID),
                                                         QIcon(QStringLiteral(":/Penmoria/Images/appIconPreview.svg"))));
     };
-    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0))) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, qApp, finish,
-                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    }
+    QObject::connect(&window, &QQuickWindow::frameSwapped, qApp, finish,
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(1000, qApp, finish);
 }
 
 } // namespace
 
-int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicationEngine&)>& loaded,
+int runApplication(int argc, char* argv[], const std::function<void(QQuickWindow&)>& loaded,
                    const std::function<void(StartPhase)>& reached) {
     const auto step = [&reached](StartPhase phase) {
         if (reached)
@@ -61,17 +59,14 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
 
     // Made before the engine so that it outlives the window.
     std::optional<PenmoriaApp> penmoria;
-    QQmlApplicationEngine engine;
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
+    WindowEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     step(StartPhase::Engine);
 
     // The settings written while starting reach the file in one sync, after the first frame.
     UserDefaults::standard().holdSync();
     const QUrl mainUrl(QStringLiteral("qrc:/Penmoria/App/Main.qml"));
-    // The screen's types load on the engine's loader thread while the start goes on here; load()
+    // The screen's types load on the engine's loader thread while the start goes on here; the window
     // then finds them loaded, or waits only for the rest.
     const QQmlComponent preload(&engine, mainUrl, QQmlComponent::Asynchronous);
     penmoria.emplace(PenmoriaApp::Start::WindowFirst);
@@ -80,10 +75,12 @@ int runApplication(int argc, char* argv[], const std::function<void(QQmlApplicat
     Symbols::loadFont();
     step(StartPhase::StartUp);
 
-    engine.load(mainUrl);
+    QQuickWindow* window = engine.createWindow(mainUrl);
     step(StartPhase::Loaded);
-    finishAfterFirstFrame(engine);
-    if (loaded && !engine.rootObjects().isEmpty())
-        loaded(engine);
+    if (!window)
+        return 1;
+    finishAfterFirstFrame(*window);
+    if (loaded)
+        loaded(*window);
     return QGuiApplication::exec();
 }

@@ -425,13 +425,8 @@ int coldStartChild(int argc, char* argv[]) {
         atPhase[int(phase)] = cpuMs();
         wallAt[int(phase)] = phases.elapsed();
     };
-    const auto loaded = [&](QQmlApplicationEngine& engine) {
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-        if (!window) {
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
-            return;
-        }
-        QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [&] {
+    const auto loaded = [&](QQuickWindow& window) {
+        QObject::connect(&window, &QQuickWindow::frameSwapped, qApp, [&] {
             static bool first = true;
             if (!std::exchange(first, false))
                 return;

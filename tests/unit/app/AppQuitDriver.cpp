@@ -6,7 +6,6 @@
 #include "ChatProvider.h"
 #include "PenmoriaVM.h"
 
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -14,9 +13,9 @@
 
 int main(int argc, char* argv[]) {
     const bool closeWindow = argc > 1 && std::strcmp(argv[1], "close") == 0;
-    return runApplication(argc, argv, [closeWindow](QQmlApplicationEngine& engine) {
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-        QObject* view = window ? window->findChild<QObject*>(QStringLiteral("penmoriaView")) : nullptr;
+    return runApplication(argc, argv, [closeWindow](QQuickWindow& shown) {
+        QQuickWindow* window = &shown;
+        QObject* view = window->findChild<QObject*>(QStringLiteral("penmoriaView"));
         auto* vm = view ? qobject_cast<PenmoriaVM*>(view->property("model").value<QObject*>()) : nullptr;
         auto* provider = view ? qobject_cast<ChatProvider*>(view->property("chatProvider").value<QObject*>()) : nullptr;
         if (!vm || !provider) {
