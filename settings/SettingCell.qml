@@ -48,7 +48,6 @@ RowLayout {
     SymbolImage {
         visible: cell.showChevron
         name: "chevron.right"
-        weight: Font.Medium
         color: Colors.placeholderText
     }
 }

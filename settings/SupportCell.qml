@@ -44,7 +44,6 @@ AbstractButton {
         }
         SymbolImage {
             name: "chevron.right"
-            weight: Font.Medium
             color: Colors.placeholderText
         }
     }

@@ -39,7 +39,6 @@ AbstractButton {
             objectName: "checkmark"
             visible: cell.current
             name: "checkmark"
-            weight: Font.Medium
             color: Colors.accentBlue
         }
     }

@@ -53,7 +53,6 @@ AbstractButton {
         height: infoButton.height
         name: cell.symbol
         imageScale: "large"
-        weight: Font.Medium
         color: Colors.accentBlue
     }
     AbstractButton {

@@ -25,7 +25,6 @@ ToolButton {
     }
     contentItem: SymbolImage {
         name: button.symbol
-        weight: Font.Medium
         color: button.symbolColor
     }
 }

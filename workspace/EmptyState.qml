@@ -90,7 +90,6 @@ Column {
                     contentItem: SymbolImage {
                         name: "arrow.2.circlepath"
                         imageScale: "large"
-                        weight: Font.Medium
                         color: Colors.secondaryLabel
                     }
                     background: Rectangle {

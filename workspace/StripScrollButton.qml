@@ -23,7 +23,6 @@ AbstractButton {
     }
     contentItem: SymbolImage {
         name: button.symbol
-        weight: Font.Medium
         color: Colors.secondaryLabel
     }
 }

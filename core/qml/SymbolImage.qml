@@ -11,6 +11,8 @@ Text {
     property real textSize: Fonts.appBody.pixelSize
     // "small", "medium" or "large".
     property string imageScale: "medium"
+    // Regular or Font.Bold. The font has one face: a bold symbol is made bolder by the font system,
+    // any lighter weight draws the regular face's pixels through a font engine of its own.
     property int weight: Font.Normal
 
     readonly property real scaleFactor: imageScale === "large" ? 1.3 : imageScale === "small" ? 0.8 : 1.0
