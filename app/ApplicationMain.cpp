@@ -52,6 +52,11 @@ int runApplication(int argc, char* argv[], const std::function<void(QQuickWindow
     QGuiApplication::setApplicationVersion(QStringLiteral(PENMORIA_VERSION));
     // Ties the window to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(PENMORIA_APP_ID));
+    // The QML files import this style by name (QtQuick.Controls.Basic) rather than through
+    // QtQuick.Controls, which picks the style at run time: only then does qmlcachegen know their
+    // controls' types, compiling their bindings instead of leaving them to the JavaScript engine
+    // (whose first use of a type's enum sets up that type's whole table). Popups keep
+    // QtQuick.Controls for its Overlay.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // A termination signal quits like the window's close, so a streaming answer is saved.
     TerminationSignals::install();

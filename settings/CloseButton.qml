@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Penmoria.Core
 
 // "Close" at the cancellation place of a sheet's bar: the xmark in the toolbar label style, in the

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Penmoria.Core
 
 // The search field under a side screen's bar, always shown, with the prompt "Search".

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Penmoria.Core
 
 // A section's title as written: body font, bold, in the label colour.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Penmoria.Core
 
 // An icon-only button of the input bar; its title names it for assistive technology.

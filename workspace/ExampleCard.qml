@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Penmoria.Core
 
 // One example prompt: its text in full, never cut, in a card 185 points wide.

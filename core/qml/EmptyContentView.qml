@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Penmoria.Core
 
 // The shared empty-state block: a symbol, a bold title and a secondary message, centred.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Penmoria.Core
 
 // The handle at the top of a sheet that has two heights. Dragging it moves the sheet's top with the
