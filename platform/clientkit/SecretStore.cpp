@@ -1,31 +1,38 @@
 #include "SecretStore.h"
 
-#include <qt6keychain/keychain.h>
+#include "Modules.h"
+#include "SecretStoreModule.h"
+
+namespace {
+
+// Loaded once, at the first read; null when the module is missing, which reads as an absent store.
+ReadSecretFunction secretReader() {
+    static const auto function = Modules::resolveOrWarn<ReadSecretFunction>(
+        QStringLiteral(PENMORIA_SECRET_STORE_MODULE_FILE), readSecretSymbol,
+        "The secret store could not be loaded, so no key is read from it");
+    return function;
+}
+
+} // namespace
 
 SecretStore::SecretStore(QString service, QObject* parent) : QObject(parent), m_service(std::move(service)) {}
 
 SecretStore::~SecretStore() = default;
 
 void SecretStore::read(const QStringList& keys) {
-    if (keys.isEmpty()) {
+    const ReadSecretFunction readSecret = keys.isEmpty() ? nullptr : secretReader();
+    if (!readSecret) {
         Q_EMIT finished();
         return;
     }
     m_pending += int(keys.size());
     for (const QString& key : keys) {
-        auto* job = new QKeychain::ReadPasswordJob(m_service, this);
-        job->setAutoDelete(true);
-        job->setInsecureFallback(false);
-        job->setKey(key);
-        connect(job, &QKeychain::Job::finished, this, [this, key](QKeychain::Job* done) {
-            if (done->error() == QKeychain::NoError) {
-                const QString value = static_cast<QKeychain::ReadPasswordJob*>(done)->textData().trimmed();
-                if (!value.isEmpty())
-                    m_values.insert(key, value);
-            }
+        readSecret(m_service, key, this, [this, key](const QString& value) {
+            const QString trimmed = value.trimmed();
+            if (!trimmed.isEmpty())
+                m_values.insert(key, trimmed);
             if (--m_pending == 0)
                 Q_EMIT finished();
         });
-        job->start();
     }
 }

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-// Reads named secrets from the desktop's secret store (Secret Service or KWallet, through QtKeychain),
-// never from a file of ours. A store that is absent, locked or refuses answers "no value" for each
-// key: that is not an error. Reads are asynchronous; `finished` follows once every key has answered.
+// Reads named secrets from the desktop's secret store (Secret Service or KWallet, through QtKeychain
+// in a module loaded at the first read), never from a file of ours. A store that is absent, locked
+// or refuses answers "no value" for each key: that is not an error; nor is a missing module, which
+// warns once and answers at once. Reads are asynchronous; `finished` follows once every key has
+// answered.
 class SecretStore : public QObject {
     Q_OBJECT
 public:

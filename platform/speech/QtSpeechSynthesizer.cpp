@@ -1,15 +1,35 @@
 #include "QtSpeechSynthesizer.h"
 
+#include "Modules.h"
 #include "SpeechMapping.h"
 
-#include <QLocale>
-#include <QSet>
-
 namespace {
+
 SpeechSynthesizer::Factory& systemFactory() {
     static SpeechSynthesizer::Factory factory;
     return factory;
 }
+
+struct SpeechModule {
+    MakeSpeechEngineFunction makeEngine = nullptr;
+    PreferredSpeechEngineFunction preferredEngine = nullptr;
+};
+
+// Loaded once, by the first synthesizer; without it there is nothing to speak with, which the
+// voices screen shows as an engine without voices.
+const SpeechModule& speechModule() {
+    static const SpeechModule module = [] {
+        const QString file = QStringLiteral(PENMORIA_SPEECH_MODULE_FILE);
+        const char* failure = "The speech engine could not be loaded, so there is nothing to speak with";
+        const auto make = Modules::resolveOrWarn<MakeSpeechEngineFunction>(file, makeSpeechEngineSymbol, failure);
+        const auto preferred =
+            make ? Modules::resolveOrWarn<PreferredSpeechEngineFunction>(file, preferredSpeechEngineSymbol, failure)
+                 : nullptr;
+        return make && preferred ? SpeechModule{make, preferred} : SpeechModule{};
+    }();
+    return module;
+}
+
 } // namespace
 
 void SpeechSynthesizer::setSystemFactory(Factory factory) {
@@ -24,75 +44,38 @@ std::unique_ptr<SpeechSynthesizer> SpeechSynthesizer::makeSystem(QObject* parent
 
 QString QtSpeechSynthesizer::preferredEngine() {
     static const QString engine = [] {
-        const QStringList engines = QTextToSpeech::availableEngines();
-        const QString speechd = QStringLiteral("speechd");
-        if (engines.contains(speechd)) {
-            QTextToSpeech probe(speechd);
-            if (probe.state() != QTextToSpeech::Error && !probe.availableLocales().isEmpty())
-                return speechd;
-        }
-        const QString flite = QStringLiteral("flite");
-        if (engines.contains(flite))
-            return flite;
-        return engines.value(0);
+        QString name;
+        if (const SpeechModule& module = speechModule(); module.preferredEngine)
+            module.preferredEngine(name);
+        return name;
     }();
     return engine;
 }
 
 QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine, QObject* parent)
-    : SpeechSynthesizer(parent), m_tts(new QTextToSpeech(engine, this)), m_engine(engine) {
-    m_defaultVoice = m_tts->voice();
-    connect(m_tts, &QTextToSpeech::stateChanged, this, &QtSpeechSynthesizer::onStateChanged);
-    connect(m_tts, &QTextToSpeech::errorOccurred, this,
-            [this](QTextToSpeech::ErrorReason, const QString& description) { Q_EMIT engineError(description); });
+    : SpeechSynthesizer(parent), m_engineName(engine) {
+    if (const SpeechModule& module = speechModule(); module.makeEngine) {
+        SpeechEngine::Callbacks callbacks{
+            [this](SpeechEngine::State state) { onStateChanged(state); },
+            [this](const QString& description) { Q_EMIT engineError(description); },
+        };
+        m_engine.reset(module.makeEngine(engine, this, std::move(callbacks)));
+    }
 }
 
+QtSpeechSynthesizer::~QtSpeechSynthesizer() = default;
+
 QString QtSpeechSynthesizer::engine() const {
-    return m_engine;
+    return m_engineName;
 }
 
 bool QtSpeechSynthesizer::isAvailable() const {
-    return m_tts->errorReason() != QTextToSpeech::ErrorReason::Initialization;
-}
-
-QList<SpeechVoice> QtSpeechSynthesizer::voicesIn(const QList<QLocale>& locales) const {
-    QList<SpeechVoice> result;
-    QSet<QString> seen;
-    const QLocale current = m_tts->locale();
-    const QVoice currentVoice = m_tts->voice();
-    bool switched = false;
-    for (const QLocale& locale : locales) {
-        if (!m_localeVoices.contains(locale)) {
-            m_tts->setLocale(locale);
-            switched = true;
-            QList<SpeechVoice> listed;
-            for (const QVoice& voice : m_tts->availableVoices()) {
-                const QString language = voice.locale().bcp47Name();
-                const QString identifier = m_engine % QLatin1Char(':') % language % QLatin1Char(':') % voice.name();
-                if (!m_engineVoices.contains(identifier))
-                    m_engineVoices.insert(identifier, voice);
-                listed.append(SpeechVoice{identifier, voice.name(), language});
-            }
-            m_localeVoices.insert(locale, listed);
-        }
-        for (const SpeechVoice& voice : m_localeVoices.value(locale)) {
-            if (!seen.contains(voice.identifier)) {
-                seen.insert(voice.identifier);
-                result.append(voice);
-            }
-        }
-    }
-    if (switched) {
-        m_tts->setLocale(current);
-        if (currentVoice != QVoice())
-            m_tts->setVoice(currentVoice);
-    }
-    return result;
+    return m_engine && m_engine->isAvailable();
 }
 
 QList<SpeechVoice> QtSpeechSynthesizer::speechVoices() const {
     if (!m_allVoices)
-        m_allVoices = voicesIn(m_tts->availableLocales());
+        m_allVoices = m_engine ? m_engine->voicesIn(m_engine->availableLocales()) : QList<SpeechVoice>();
     return *m_allVoices;
 }
 
@@ -100,63 +83,64 @@ std::optional<SpeechVoice> QtSpeechSynthesizer::voiceWithIdentifier(const QStrin
     // "engine:language:name"; the name may itself hold colons.
     const qsizetype engineEnd = identifier.indexOf(QLatin1Char(':'));
     const qsizetype languageEnd = identifier.indexOf(QLatin1Char(':'), engineEnd + 1);
-    if (engineEnd < 0 || languageEnd < 0 || QStringView(identifier).left(engineEnd) != m_engine)
+    if (!m_engine || engineEnd < 0 || languageEnd < 0 || QStringView(identifier).left(engineEnd) != m_engineName)
         return std::nullopt;
     const QString language = identifier.mid(engineEnd + 1, languageEnd - engineEnd - 1);
     QList<QLocale> locales;
-    for (const QLocale& locale : m_tts->availableLocales()) {
+    for (const QLocale& locale : m_engine->availableLocales()) {
         if (locale.bcp47Name() == language)
             locales.append(locale);
     }
-    return SpeechVoices::withIdentifier(voicesIn(locales), identifier);
+    return SpeechVoices::withIdentifier(m_engine->voicesIn(locales), identifier);
 }
 
 std::optional<SpeechVoice> QtSpeechSynthesizer::voiceForLanguage(const QString& localeIdentifier) const {
+    if (!m_engine)
+        return std::nullopt;
     const QString language = SpeechVoices::primaryLanguage(localeIdentifier);
     QList<QLocale> locales;
-    for (const QLocale& locale : m_tts->availableLocales()) {
+    for (const QLocale& locale : m_engine->availableLocales()) {
         if (SpeechVoices::primaryLanguage(locale.bcp47Name()) == language)
             locales.append(locale);
     }
-    return SpeechVoices::forLanguage(voicesIn(locales), localeIdentifier);
+    return SpeechVoices::forLanguage(m_engine->voicesIn(locales), localeIdentifier);
 }
 
 void QtSpeechSynthesizer::speak(const SpeechUtterance& utterance) {
-    QVoice voice = m_defaultVoice;
+    if (!m_engine)
+        return;
+    QString voice;
     if (utterance.voice) {
-        if (!m_engineVoices.contains(utterance.voice->identifier))
-            (void)voiceWithIdentifier(utterance.voice->identifier);
-        const auto found = m_engineVoices.constFind(utterance.voice->identifier);
-        if (found != m_engineVoices.cend())
-            voice = *found;
+        voice = utterance.voice->identifier;
+        if (!m_engine->hasListed(voice))
+            (void)voiceWithIdentifier(voice);
     }
-    if (voice != QVoice())
-        m_tts->setVoice(voice);
-    m_tts->setRate(SpeechMapping::engineRate(utterance.rate));
-    m_tts->setPitch(SpeechMapping::enginePitch(utterance.pitchMultiplier));
     m_stopRequested = false;
-    m_tts->say(utterance.speechString);
+    m_engine->say(utterance.speechString, voice, SpeechMapping::engineRate(utterance.rate),
+                  SpeechMapping::enginePitch(utterance.pitchMultiplier));
 }
 
 void QtSpeechSynthesizer::stopSpeaking() {
+    if (!m_engine)
+        return;
     if (m_speaking)
         m_stopRequested = true;
-    m_tts->stop(QTextToSpeech::BoundaryHint::Immediate);
+    m_engine->stop();
 }
 
-void QtSpeechSynthesizer::onStateChanged(QTextToSpeech::State state) {
+void QtSpeechSynthesizer::onStateChanged(SpeechEngine::State state) {
     switch (state) {
-    case QTextToSpeech::Speaking:
+    case SpeechEngine::State::Speaking:
         if (!m_speaking) {
             m_speaking = true;
             Q_EMIT didStart();
         }
         break;
-    case QTextToSpeech::Ready:
-    case QTextToSpeech::Error:
+    case SpeechEngine::State::Ready:
+    case SpeechEngine::State::Error:
         if (m_speaking) {
             m_speaking = false;
-            const bool cancelled = m_stopRequested || state == QTextToSpeech::Error;
+            const bool cancelled = m_stopRequested || state == SpeechEngine::State::Error;
             m_stopRequested = false;
             if (cancelled)
                 Q_EMIT didCancel();
@@ -164,7 +148,7 @@ void QtSpeechSynthesizer::onStateChanged(QTextToSpeech::State state) {
                 Q_EMIT didFinish();
         }
         break;
-    case QTextToSpeech::Paused:
+    case SpeechEngine::State::Paused:
         break;
     }
 }

@@ -1,27 +1,28 @@
 #pragma once
 
+#include "SpeechEngineModule.h"
 #include "SpeechSynthesizer.h"
 
-#include <QHash>
-#include <QLocale>
-#include <QTextToSpeech>
-#include <QVoice>
+#include <memory>
 #include <optional>
 
-// SpeechSynthesizer over QTextToSpeech. QTextToSpeech 6.4 reports only state changes, so start is
-// the move into Speaking and the end is the move out of it: a cancel when stopSpeaking asked for it
-// or the engine failed, a finish otherwise.
+// SpeechSynthesizer over QTextToSpeech, whose engine is in a module loaded at the first synthesizer.
+// QTextToSpeech 6.4 reports only state changes, so start is the move into Speaking and the end is
+// the move out of it: a cancel when stopSpeaking asked for it or the engine failed, a finish
+// otherwise. Without the module the synthesizer has no voices and speaks nothing.
 class QtSpeechSynthesizer final : public SpeechSynthesizer {
     Q_OBJECT
 public:
     explicit QtSpeechSynthesizer(const QString& engine = preferredEngine(), QObject* parent = nullptr);
+    ~QtSpeechSynthesizer() override;
 
-    // "speechd" when speech-dispatcher answers, else "flite", else whatever Qt offers first (or "").
-    // Probed once per process.
+    // "speechd" when speech-dispatcher answers, else "flite", else whatever Qt offers first (or "",
+    // also when the speech module is missing). Probed once per process.
     static QString preferredEngine();
 
     QString engine() const;
-    // False when the engine could not be initialised (for example no speech-dispatcher running).
+    // False when the engine could not be initialised (for example no speech-dispatcher running), or
+    // the speech module is missing.
     bool isAvailable() const;
 
     void speak(const SpeechUtterance& utterance) override;
@@ -37,17 +38,12 @@ Q_SIGNALS:
     void engineError(const QString& description);
 
 private:
-    // The voices listed under these engine locales, in order and without repeats. The engine lists
-    // voices per locale only, so each locale not seen before costs a switch of the engine's locale.
-    QList<SpeechVoice> voicesIn(const QList<QLocale>& locales) const;
-    void onStateChanged(QTextToSpeech::State state);
+    void onStateChanged(SpeechEngine::State state);
 
-    QTextToSpeech* m_tts;
-    QString m_engine;
-    QVoice m_defaultVoice;
+    // Null when the module is missing.
+    std::unique_ptr<SpeechEngine> m_engine;
+    QString m_engineName;
     bool m_speaking = false;
     bool m_stopRequested = false;
     mutable std::optional<QList<SpeechVoice>> m_allVoices;
-    mutable QHash<QLocale, QList<SpeechVoice>> m_localeVoices;
-    mutable QHash<QString, QVoice> m_engineVoices;
 };

@@ -1,6 +1,6 @@
 # Installs the build into a staging folder and checks what a desktop needs to list the app:
 #   cmake -DBUILD_DIR=<build> -DSTAGE=<folder> -DPREFIX=<install prefix> -DAPP_ID=<id>
-#         -DPDF_MODULE=<the PDF reader module, under the prefix> -P CheckInstall.cmake
+#         -DMODULES=<the modules loaded at first use, under the prefix, comma-separated> -P CheckInstall.cmake
 # Ends saying "desktop-file-validate is not installed" (a skip) after every other check when it is missing.
 
 function(fail message)
@@ -29,16 +29,25 @@ if(notExecutable)
   fail("${program} is not executable")
 endif()
 
-# The PDF reader: a module loaded at the first PDF, so the program itself does not need Poppler.
-if(NOT EXISTS "${root}/${PDF_MODULE}")
-  fail("no PDF reader module at ${root}/${PDF_MODULE}")
-endif()
+# The PDF reader, the secret store and speech: modules loaded at first use, so the program itself
+# does not need Poppler, QtKeychain or QtTextToSpeech.
+string(REPLACE "," ";" modules "${MODULES}")
+foreach(module IN LISTS modules)
+  if(NOT EXISTS "${root}/${module}")
+    fail("no module at ${root}/${module}")
+  endif()
+endforeach()
 find_program(READELF readelf)
 if(READELF)
   execute_process(COMMAND ${READELF} -d "${program}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
-  if(NOT result EQUAL 0 OR dynamic MATCHES "NEEDED[^\n]*poppler")
-    fail("${program} loads Poppler at start")
+  if(NOT result EQUAL 0)
+    fail("readelf -d ${program} failed")
   endif()
+  foreach(library poppler qt6keychain Qt6TextToSpeech)
+    if(dynamic MATCHES "NEEDED[^\n]*${library}")
+      fail("${program} loads ${library} at start")
+    endif()
+  endforeach()
 endif()
 
 # The menu entry: it runs that program and names an installed icon.
