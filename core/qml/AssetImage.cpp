@@ -3,9 +3,9 @@
 #include "ImageAssets.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QSvgRenderer>
 
 AssetImage::AssetImage(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
@@ -15,9 +15,11 @@ void AssetImage::setName(const QString& name) {
     if (name == m_name)
         return;
     m_name = name;
-    QSvgRenderer renderer(ImageAssets::filePath(name));
-    m_valid = renderer.isValid();
-    const QSize size = m_valid ? renderer.defaultSize() : QSize();
+    // Read through Qt's SVG image plugin, so the SVG library is loaded with the first picture
+    // instead of with the program.
+    QImageReader reader(ImageAssets::filePath(name));
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    m_valid = size.isValid();
     setImplicitSize(size.width(), size.height());
     update();
     Q_EMIT nameChanged();
@@ -34,22 +36,20 @@ void AssetImage::setTint(const QColor& tint) {
 void AssetImage::paint(QPainter* painter) {
     if (!m_valid || width() <= 0 || height() <= 0)
         return;
-    QSvgRenderer renderer(ImageAssets::filePath(m_name));
-    QSizeF size = renderer.defaultSize();
+    QImageReader reader(ImageAssets::filePath(m_name));
+    QSizeF size = reader.size();
     size.scale(width(), height(), Qt::KeepAspectRatio);
     const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
-    if (!m_tint.isValid()) {
-        renderer.render(painter, target);
-        return;
-    }
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    QImage image((target.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    reader.setScaledSize((target.size() * ratio).toSize());
+    QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter imagePainter(&image);
-    renderer.render(&imagePainter, QRectF(QPointF(0, 0), target.size()));
-    imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    imagePainter.fillRect(QRectF(QPointF(0, 0), target.size()), m_tint);
-    imagePainter.end();
+    if (m_tint.isValid()) {
+        QPainter imagePainter(&image);
+        imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        imagePainter.fillRect(image.rect(), m_tint);
+    }
     painter->drawImage(target.topLeft(), image);
 }

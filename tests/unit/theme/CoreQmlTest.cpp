@@ -2,11 +2,11 @@
 #include "ImageAssets.h"
 #include "Symbols.h"
 
+#include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSvgRenderer>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
@@ -88,9 +88,11 @@ TEST_F(CoreQml, SingletonsBindAndFollowTheAppearance) {
 TEST_F(CoreQml, EveryImageAssetIsAValidPicture) {
     for (const QString& name : ImageAssets::names()) {
         SCOPED_TRACE(name.toStdString());
-        QSvgRenderer renderer(ImageAssets::filePath(name));
-        EXPECT_TRUE(renderer.isValid());
-        EXPECT_FALSE(renderer.defaultSize().isEmpty());
+        // Read as AssetImage reads them: through Qt's SVG image plugin.
+        QImageReader reader(ImageAssets::filePath(name));
+        EXPECT_TRUE(reader.canRead()) << reader.errorString().toStdString();
+        EXPECT_FALSE(reader.size().isEmpty());
+        EXPECT_FALSE(reader.read().isNull());
     }
     EXPECT_TRUE(ImageAssets::url(QStringLiteral("missing")).isEmpty());
     EXPECT_TRUE(ImageAssets::filePath(QStringLiteral("OpenAI")).isEmpty());
