@@ -1,6 +1,7 @@
 // The real application, telling which of the libraries kept out of its start are mapped: at its
 // first frame, once it has read the stored keys (which it does after that frame), and once a
-// synthesizer has listed its voices. One line each on stdout, then it quits.
+// synthesizer has listed its voices. One line each on stdout ("step: detail [libraries]"), then
+// it quits.
 
 #include "ApplicationMain.h"
 #include "QtSpeechSynthesizer.h"
@@ -14,23 +15,28 @@
 
 namespace {
 
-// The watched libraries mapped into this process, space-separated, in a fixed order.
-QByteArray mapped() {
+// Those of `names` mapped into this process, space-separated, in their order.
+QByteArray mapped(std::initializer_list<const char*> names) {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return "unreadable";
     const QByteArray text = maps.readAll();
     QByteArrayList found;
-    for (const char* name : {"libqt6keychain.so", "libQt6TextToSpeech.so", "libpenmoria_secretstore.so",
-                             "libpenmoria_speechengine.so"}) {
+    for (const char* name : names) {
         if (text.contains(QByteArray("/").append(name)))
             found << name;
     }
     return found.join(' ');
 }
 
-void report(const char* step, const QByteArray& detail = {}) {
-    std::printf("%s:%s%s [%s]\n", step, detail.isEmpty() ? "" : " ", detail.constData(), mapped().constData());
+// The libraries of the secret store's and speech's modules.
+QByteArray modulesMapped() {
+    return mapped({"libqt6keychain.so", "libQt6TextToSpeech.so", "libpenmoria_secretstore.so",
+                   "libpenmoria_speechengine.so"});
+}
+
+void report(const char* step, const QByteArray& detail) {
+    std::printf("%s: %s [%s]\n", step, detail.constData(), modulesMapped().constData());
     std::fflush(stdout);
 }
 
@@ -47,7 +53,12 @@ int main(int argc, char* argv[]) {
     return runApplication(argc, argv, [](QQmlApplicationEngine& engine) {
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         QObject::connect(
-            window, &QQuickWindow::frameSwapped, window, [] { report("frame"); },
+            window, &QQuickWindow::frameSwapped, window,
+            [] {
+                // The SVG library too: no picture is drawn before the first frame.
+                std::printf("frame: [%s]\n", mapped({"libQt6Svg.so"}).constData());
+                report("frame modules", "at the first frame");
+            },
             Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
         // A desktop without a secret service may never answer; the read has started by then.
         auto* unanswered = new QTimer(window);

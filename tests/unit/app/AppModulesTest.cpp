@@ -1,5 +1,6 @@
 // The secret store's and speech's libraries are not loaded with the application: they are mapped
-// only once the keys are read after the first frame, and once a synthesizer is made. The modules
+// only once the keys are read after the first frame, and once a synthesizer is made. Nor is the
+// SVG library, which comes with the first picture. The modules
 // are found beside the build's programs and in the installed layout; without them the application
 // still starts, reads no key and has no voices, and says why.
 
@@ -80,6 +81,7 @@ TEST_P(AppModulesTest, LibrariesAreLoadedAtFirstUseNotWithTheApplication) {
     std::map<std::string, std::string> steps = linesByStep(app.readAllStandardOutput());
 
     EXPECT_EQ(steps["frame"], "[]");
+    EXPECT_EQ(steps["frame modules"], "at the first frame []");
     const QString keys = QString::fromStdString(steps["keys"]);
     const QString speech = QString::fromStdString(steps["speech"]);
     if (c.layout == Layout::WithoutModules) {
