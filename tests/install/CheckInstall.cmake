@@ -29,8 +29,8 @@ if(notExecutable)
   fail("${program} is not executable")
 endif()
 
-# The PDF reader, the secret store and speech: modules loaded at first use, so the program itself
-# does not need Poppler, QtKeychain or QtTextToSpeech.
+# The PDF reader, the secret store, speech and SQLite: modules loaded at first use, so the program
+# itself does not need Poppler, QtKeychain, QtTextToSpeech or SQLite.
 string(REPLACE "," ";" modules "${MODULES}")
 foreach(module IN LISTS modules)
   if(NOT EXISTS "${root}/${module}")
@@ -43,7 +43,7 @@ if(READELF)
   if(NOT result EQUAL 0)
     fail("readelf -d ${program} failed")
   endif()
-  foreach(library poppler qt6keychain Qt6TextToSpeech)
+  foreach(library poppler qt6keychain Qt6TextToSpeech sqlite3)
     if(dynamic MATCHES "NEEDED[^\n]*${library}")
       fail("${program} loads ${library} at start")
     endif()

@@ -55,8 +55,9 @@ int main(int argc, char* argv[]) {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
             [] {
-                // The SVG library too: no picture is drawn before the first frame.
-                std::printf("frame: [%s]\n", mapped({"libQt6Svg.so"}).constData());
+                // The SVG and SQLite libraries too: no picture is drawn and no store opened before
+                // the first frame.
+                std::printf("frame: [%s]\n", mapped({"libQt6Svg.so", "libsqlite3.so"}).constData());
                 report("frame modules", "at the first frame");
             },
             Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));

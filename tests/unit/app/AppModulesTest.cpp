@@ -1,14 +1,13 @@
 // The secret store's and speech's libraries are not loaded with the application: they are mapped
-// only once the keys are read after the first frame, and once a synthesizer is made. Nor is the
-// SVG library, which comes with the first picture. The modules
+// only once the keys are read after the first frame, and once a synthesizer is made. Nor are the
+// SVG library, which comes with the first picture, and SQLite, which comes with the store. The modules
 // are found beside the build's programs and in the installed layout; without them the application
-// still starts, reads no key and has no voices, and says why.
+// still starts and runs, reads no key, has no voices and no store, and says why.
 
 #include "TempDir.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -39,8 +38,9 @@ protected:
         if (layout == Layout::Installed) {
             const QString modules = QDir::cleanPath(bin + QStringLiteral("/" PENMORIA_MODULE_INSTALL_RELATIVE_DIR));
             EXPECT_TRUE(QDir().mkpath(modules));
-            for (const QString& module : {QStringLiteral(PENMORIA_SECRET_STORE_MODULE), QStringLiteral(PENMORIA_SPEECH_MODULE)})
-                EXPECT_TRUE(QFile::copy(module, modules + QLatin1Char('/') + QFileInfo(module).fileName()));
+            const QDir builtModules(QStringLiteral(PENMORIA_MODULES_BUILD_DIR));
+            for (const QString& module : builtModules.entryList({QStringLiteral("*.so")}, QDir::Files))
+                EXPECT_TRUE(QFile::copy(builtModules.filePath(module), modules + QLatin1Char('/') + module));
         }
         return program;
     }
@@ -90,6 +90,7 @@ TEST_P(AppModulesTest, LibrariesAreLoadedAtFirstUseNotWithTheApplication) {
         EXPECT_EQ(steps["speech"], "0 voices []");
         EXPECT_TRUE(errors.contains("The secret store could not be loaded")) << errors.constData();
         EXPECT_TRUE(errors.contains("The speech engine could not be loaded")) << errors.constData();
+        EXPECT_TRUE(errors.contains("SQLite could not be loaded")) << errors.constData();
         return;
     }
     EXPECT_TRUE(keys.endsWith(QStringLiteral("[libqt6keychain.so libpenmoria_secretstore.so]"))) << keys.toStdString();
