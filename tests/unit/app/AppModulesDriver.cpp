@@ -8,7 +8,6 @@
 #include "RouteConfiguration.h"
 
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -50,8 +49,8 @@ void listVoicesAndQuit() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    return runApplication(argc, argv, [](QQmlApplicationEngine& engine) {
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    return runApplication(argc, argv, [](QQuickWindow& shown) {
+        QQuickWindow* window = &shown;
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
             [] {
