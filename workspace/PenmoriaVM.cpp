@@ -155,14 +155,15 @@ void PenmoriaVM::stopGenerating() {
     setDidFinishGeneratingBubble(true);
 }
 
-std::optional<StoreError> PenmoriaVM::insertAndSave(const QString& answer) {
+std::optional<StoreError> PenmoriaVM::insertAndSave(const QString& answer,
+                                                    std::function<void(std::optional<StoreError>)> onDisk) {
     ObjectContext& context = viewContext();
     const PNContentPtr record = context.insert<PNContent>();
     record->setId(QUuid::createUuid());
     record->setPrompt(m_prompt);
     record->setResponse(answer);
     record->setCreatedAt(QDateTime::currentDateTime());
-    return context.save();
+    return context.save(std::move(onDisk));
 }
 
 void PenmoriaVM::endRunningAnswer() {
@@ -182,16 +183,21 @@ void PenmoriaVM::endRunningAnswer() {
 }
 
 void PenmoriaVM::saveResponse(const QString& answer) {
-    const std::optional<StoreError> error = insertAndSave(answer);
-    // The outcome is handled on the next turn, after the request has stopped loading.
-    QTimer::singleShot(0, this, [this, error] {
+    // The outcome is handled on a later turn, after the request has stopped loading: once the
+    // answer is on the disk, whose sync a worker waits for instead of the frames at the answer's end.
+    const QPointer<PenmoriaVM> self(this);
+    const auto handle = [self](const std::optional<StoreError>& error) {
+        if (!self)
+            return;
         if (error) {
             Console::print(error->description());
             return;
         }
         Console::print(QStringLiteral("\u2705 Saved Response"));
-        setPrompt(QString());
-    });
+        self->setPrompt(QString());
+    };
+    if (const std::optional<StoreError> error = insertAndSave(answer, handle))
+        QTimer::singleShot(0, this, [handle, error] { handle(error); });
 }
 
 void PenmoriaVM::appendBubble(const QString& text, bool isResponse) {

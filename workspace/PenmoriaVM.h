@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 
 class ChatProvider;
@@ -229,7 +230,9 @@ Q_SIGNALS:
     void importFailedChanged();
 
 private:
-    std::optional<StoreError> insertAndSave(const QString& answer);
+    // With `onDisk`, the wait for the disk is left to the store's worker (see ObjectContext::save).
+    std::optional<StoreError> insertAndSave(const QString& answer,
+                                            std::function<void(std::optional<StoreError>)> onDisk = {});
     static ChatProvider* providerFrom(QObject* object);
     void setIsLoading(bool value);
     void setDidFinishGeneratingBubble(bool value);

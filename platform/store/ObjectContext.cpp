@@ -164,13 +164,32 @@ void ObjectContext::processPendingChanges() {
         Q_EMIT objectsDidChange(changes);
 }
 
-std::optional<StoreError> ObjectContext::save() {
+void ObjectContext::setPersistentStore(PersistentStore* store) {
+    if (m_store && m_store != store)
+        m_store->finishSyncs();
+    m_store = store;
+}
+
+std::optional<StoreError> ObjectContext::save() { return save(OnDisk()); }
+
+std::optional<StoreError> ObjectContext::save(OnDisk onDisk) {
     processPendingChanges();
-    if (!hasChanges())
+    if (!hasChanges()) {
+        if (onDisk)
+            QMetaObject::invokeMethod(this, [onDisk = std::move(onDisk)] { onDisk(std::nullopt); }, Qt::QueuedConnection);
         return std::nullopt;
+    }
     if (!m_store)
         return StoreError(StoreError::Code::storeNotLoaded,
                           QStringLiteral("The store is not loaded; changes cannot be saved."));
+    PersistentStore::OnDisk reported;
+    if (onDisk) {
+        // Back on this thread. The context outlives the worker's call (setPersistentStore waits
+        // for it), and a context gone before the queued call takes it with it.
+        reported = [this, onDisk = std::move(onDisk)](std::optional<StoreError> error) {
+            QMetaObject::invokeMethod(this, [onDisk, error = std::move(error)] { onDisk(error); }, Qt::QueuedConnection);
+        };
+    }
     const auto raw = [](const QList<ManagedObjectPtr>& objects) {
         QList<const ManagedObject*> pointers;
         pointers.reserve(objects.size());
@@ -179,7 +198,7 @@ std::optional<StoreError> ObjectContext::save() {
         return pointers;
     };
     QList<qint64> keys;
-    if (auto error = m_store->save(raw(m_inserted), raw(m_updated), raw(m_deleted), keys))
+    if (auto error = m_store->save(raw(m_inserted), raw(m_updated), raw(m_deleted), keys, std::move(reported)))
         return error;
 
     ObjectChanges saved{std::exchange(m_inserted, {}), std::exchange(m_updated, {}), std::exchange(m_deleted, {})};

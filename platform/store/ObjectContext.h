@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <optional>
 
 class PersistentStore;
@@ -70,8 +71,9 @@ public:
     ~ObjectContext() override;
 
     const ObjectModel& model() const { return m_model; }
-    // The store that saves and fetches go to; null or unloaded when loading failed.
-    void setPersistentStore(PersistentStore* store) { m_store = store; }
+    // The store that saves and fetches go to; null or unloaded when loading failed. The store let go
+    // of has brought every save to the disk first, so that none reports back to a context gone.
+    void setPersistentStore(PersistentStore* store);
     bool hasLoadedStore() const;
 
     template <class T> std::shared_ptr<T> insert() {
@@ -86,6 +88,11 @@ public:
     bool hasChanges() const { return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty(); }
     // Writes every pending change in one transaction. On failure the changes stay pending.
     std::optional<StoreError> save();
+    // The same, but the wait for the disk is left to a worker: `onDisk` is called on this context's
+    // thread, on a later turn, once the changes are on the disk (or with the error that kept them
+    // from it). Not called when this returns an error, nor once the context is gone.
+    using OnDisk = std::function<void(std::optional<StoreError>)>;
+    std::optional<StoreError> save(OnDisk onDisk);
 
     QList<ManagedObjectPtr> fetch(const EntityDescription& entity, const QList<SortDescriptor>& sort,
                                   std::optional<StoreError>* error = nullptr);

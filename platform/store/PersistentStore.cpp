@@ -3,6 +3,7 @@
 #include "DeferredIndexer.h"
 #include "ManagedObject.h"
 #include "WalCheckpointer.h"
+#include "WalSyncer.h"
 
 #include <sqlite3.h>
 
@@ -16,6 +17,8 @@ const QByteArray probe = QByteArrayLiteral("SELECT count(*) FROM sqlite_master")
 const QByteArray userVersion = QByteArrayLiteral("PRAGMA user_version");
 const QByteArray journalModeWal = QByteArrayLiteral("PRAGMA journal_mode=WAL");
 const QByteArray synchronousFull = QByteArrayLiteral("PRAGMA synchronous=FULL");
+// In WAL mode: the commit writes its frames to the log without syncing it.
+const QByteArray synchronousNormal = QByteArrayLiteral("PRAGMA synchronous=NORMAL");
 const QByteArray begin = QByteArrayLiteral("BEGIN IMMEDIATE");
 const QByteArray commit = QByteArrayLiteral("COMMIT");
 const QByteArray rollback = QByteArrayLiteral("ROLLBACK");
@@ -27,6 +30,15 @@ const QByteArray tableColumns = QByteArrayLiteral("SELECT name FROM pragma_table
 } // namespace Sql
 
 const QString keyColumn = QStringLiteral("pk");
+
+StoreError failureAt(const QString& path, StoreError::Code code, const QString& description, const SqlStatus& status) {
+    QVariantMap info{{QStringLiteral("path"), path}};
+    if (!status.ok()) {
+        info.insert(QStringLiteral("sqliteCode"), status.code);
+        info.insert(QStringLiteral("reason"), status.message);
+    }
+    return StoreError(code, description, info);
+}
 
 // Frames in the log after which a save asks the worker for a checkpoint: SQLite's own default.
 constexpr int checkpointFrames = 1000;
@@ -112,16 +124,12 @@ PersistentStore::~PersistentStore() {
     // The workers' connections close first, so the store's is the last and copies back the rest.
     m_indexer.reset();
     m_checkpointer.reset();
+    m_syncer.reset();
     m_db.close();
 }
 
 StoreError PersistentStore::failure(StoreError::Code code, const QString& description, const SqlStatus& status) const {
-    QVariantMap info{{QStringLiteral("path"), m_path}};
-    if (!status.ok()) {
-        info.insert(QStringLiteral("sqliteCode"), status.code);
-        info.insert(QStringLiteral("reason"), status.message);
-    }
-    return StoreError(code, description, info);
+    return failureAt(m_path, code, description, status);
 }
 
 std::optional<StoreError> PersistentStore::load() {
@@ -133,6 +141,7 @@ std::optional<StoreError> PersistentStore::load() {
 
     m_indexer.reset();
     m_checkpointer.reset();
+    m_syncer.reset();
     SqlStatus status = m_db.open(m_path);
     if (!status.ok())
         return fail(StoreError::Code::cannotOpen, QStringLiteral("The store file could not be opened."), status);
@@ -186,8 +195,14 @@ std::optional<StoreError> PersistentStore::load() {
     if (!status.ok())
         return fail(StoreError::Code::cannotOpen, QStringLiteral("The store file could not be opened."), status);
     m_checkpointer = std::make_unique<WalCheckpointer>(m_path);
+    m_syncer = std::make_unique<WalSyncer>(m_path + QStringLiteral("-wal"));
     startDeferredIndexing();
     return std::nullopt;
+}
+
+void PersistentStore::finishSyncs() {
+    if (m_syncer)
+        m_syncer->finish();
 }
 
 void PersistentStore::startDeferredIndexing() {
@@ -355,7 +370,8 @@ QVariantList PersistentStore::storedValues(const ManagedObject& object) const {
 
 std::optional<StoreError> PersistentStore::save(const QList<const ManagedObject*>& inserted,
                                                 const QList<const ManagedObject*>& updated,
-                                                const QList<const ManagedObject*>& deleted, QList<qint64>& newKeys) {
+                                                const QList<const ManagedObject*>& deleted, QList<qint64>& newKeys,
+                                                OnDisk onDisk) {
     newKeys.clear();
     if (!isLoaded())
         return StoreError(StoreError::Code::storeNotLoaded,
@@ -366,7 +382,11 @@ std::optional<StoreError> PersistentStore::save(const QList<const ManagedObject*
     if (m_indexer)
         m_indexer->noteWrite();
     const SaveTurns::Turn turn(m_saveTurns.get());
-    SqlStatus status = m_db.run(Sql::begin);
+    // A sync of the log waits for the disk: tens of milliseconds when other programs write.
+    const bool syncLater = onDisk && m_syncer;
+    SqlStatus status = syncLater ? m_db.run(Sql::synchronousNormal) : SqlStatus();
+    if (status.ok())
+        status = m_db.run(Sql::begin);
     for (const ManagedObject* object : inserted) {
         if (!status.ok())
             break;
@@ -402,13 +422,23 @@ std::optional<StoreError> PersistentStore::save(const QList<const ManagedObject*
         status = m_journal(m_db, inserted, updated, deleted);
     if (status.ok())
         status = m_db.run(Sql::commit);
-    if (!status.ok()) {
-        if (m_db.inTransaction())
-            m_db.run(Sql::rollback);
+    if (!status.ok() && m_db.inTransaction())
+        m_db.run(Sql::rollback);
+    if (syncLater)
+        m_db.run(Sql::synchronousFull);
+    if (!status.ok())
         return failure(StoreError::Code::saveFailed, QStringLiteral("The store could not be saved: ") + status.message,
                        status);
-    }
     newKeys = std::move(keys);
+    if (syncLater) {
+        m_syncer->request([onDisk = std::move(onDisk), path = m_path](const SqlStatus& synced) {
+            if (synced.ok())
+                onDisk(std::nullopt);
+            else
+                onDisk(failureAt(path, StoreError::Code::saveFailed,
+                                 QStringLiteral("The store could not be saved: ") + synced.message, synced));
+        });
+    }
     if (m_indexer && m_db.isIndexingDeferred())
         m_indexer->request();
     if (m_checkpointer && m_db.walFrames() >= catchUpFrames)

@@ -15,10 +15,12 @@
 class DeferredIndexer;
 class ManagedObject;
 class WalCheckpointer;
+class WalSyncer;
 
 // One SQLite store file for an object model: one table per entity (named after it), one column
 // per attribute plus the row key "pk". Opened in WAL mode with synchronous=FULL, so a save that
-// has returned survives a crash or power loss. A file it cannot read is left exactly as it was.
+// has returned survives a crash or power loss (one that left the sync to a worker: once told so). A
+// file it cannot read is left exactly as it was.
 // Once the log has grown past a threshold, a save hands the checkpoint to a worker thread with
 // its own connection (a quick run of saves that outpaces it copies the last few frames itself);
 // the worker is finished before the store's connection closes.
@@ -47,11 +49,17 @@ public:
     // The row of the entity with that key, if there is one.
     std::optional<StoreError> fetch(const EntityDescription& entity, qint64 primaryKey, const RowHandler& onRow);
 
+    // Called on a worker's thread once a save's changes are on the disk, or with the error that kept
+    // them from it.
+    using OnDisk = std::function<void(std::optional<StoreError>)>;
     // Writes all changes in one transaction; on success newKeys holds the row key of each insert, in
-    // order. On failure the transaction is rolled back and the file is as before.
+    // order. On failure the transaction is rolled back and the file is as before. Without `onDisk`
+    // the commit waits for the disk; with it, the commit leaves the sync to a worker, which calls
+    // `onDisk` after it (only when the commit succeeded).
     std::optional<StoreError> save(const QList<const ManagedObject*>& inserted,
                                    const QList<const ManagedObject*>& updated,
-                                   const QList<const ManagedObject*>& deleted, QList<qint64>& newKeys);
+                                   const QList<const ManagedObject*>& deleted, QList<qint64>& newKeys,
+                                   OnDisk onDisk = {});
 
     // Runs inside every save's transaction, after its rows are written; a failure rolls the whole save back. The mirror keeps its change log this way.
     using SaveJournal = std::function<SqlStatus(SqliteDatabase& db, const QList<const ManagedObject*>& inserted,
@@ -60,6 +68,9 @@ public:
     void setSaveJournal(SaveJournal journal) { m_journal = std::move(journal); }
     // The store's own connection, for set-up on the GUI thread; null while not loaded.
     SqliteDatabase* database() { return isLoaded() ? &m_db : nullptr; }
+
+    // Waits until every save that left its sync to the worker is on the disk and has been told so.
+    void finishSyncs();
 
     // Another connection deferred index work (an import): the worker does it soon.
     void requestIndexing();
@@ -88,6 +99,7 @@ private:
     QString m_path;
     SqliteDatabase m_db;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // only while loaded
+    std::unique_ptr<WalSyncer> m_syncer;             // only while loaded
     std::unique_ptr<DeferredIndexer> m_indexer;      // only while loaded
     QHash<const EntityDescription*, EntitySql> m_sql;
     SaveJournal m_journal;

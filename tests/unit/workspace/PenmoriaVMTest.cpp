@@ -1,5 +1,6 @@
 #include "ChatProvider.h"
 #include "Console.h"
+#include "DiskSyncs.h"
 #include "Haptics.h"
 #include "ImportFixtures.h"
 #include "LoopbackProviderServer.h"
@@ -62,6 +63,9 @@ protected:
 
     bool waitUntilIdle(int timeoutMs = 10000) {
         const bool idle = QTest::qWaitFor([this] { return !vm.isLoading(); }, timeoutMs);
+        // The saved answer reaches the disk on the store's worker, then reports back.
+        if (PersistentStore* persistent = store.container().persistentStore())
+            persistent->finishSyncs();
         QCoreApplication::processEvents(); // the saved outcome's turn
         QCoreApplication::processEvents();
         return idle;
@@ -172,6 +176,20 @@ TEST_F(PenmoriaVMTest, oneRequestMakesItsVisibleChangesInOrder) {
     EXPECT_EQ(userMessage(server.lastRequest()), QStringLiteral("Say hello"));
     EXPECT_EQ(ReviewRequest::shared().count(), 1);
     EXPECT_EQ(Haptics::shared().successCount(), 1);
+}
+
+// The answer's save waits for the disk off the GUI thread; a log that cannot reach it is reported
+// as a failed save, and the prompt stays for another try.
+TEST_F(PenmoriaVMTest, answerWhoseSaveCannotReachTheDiskIsReportedAndKeepsThePrompt) {
+    DiskSyncs::failLogSyncs(true);
+    send(QStringLiteral("Keep me"));
+    const bool idle = waitUntilIdle();
+    DiskSyncs::failLogSyncs(false);
+    ASSERT_TRUE(idle);
+
+    EXPECT_EQ(vm.prompt(), QStringLiteral("Keep me"));
+    EXPECT_FALSE(console.contains(QStringLiteral("\u2705 Saved Response")));
+    EXPECT_EQ(console.filter(QStringLiteral("The store could not be saved: ")).size(), 1) << console.join(u'\n').toStdString();
 }
 
 TEST_F(PenmoriaVMTest, successHapticOnlyWhenHapticsAreOn) {
