@@ -344,6 +344,13 @@ StreamFigures streamAnswer(TimedApplication& app, Screen& screen, ServerThread& 
     runLoop(300);
     QObject::disconnect(ended);
     app.recording = false;
+    // With PENMORIA_BENCH_FRAMES set: what the GUI thread did in the 300 ms after the answer's end,
+    // from the event that ended it.
+    for (const TimedApplication::Logged& e : app.log) {
+        if (app.endedNs && e.endNs >= app.endedNs)
+            std::printf("  after the end %+.1f ms: %s, %.2f ms (%.2f ms CPU)\n", double(e.startNs - app.endedNs) / 1e6,
+                        e.what.constData(), double(e.endNs - e.startNs) / 1e6, double(e.cpuNs) / 1e6);
+    }
 
     StreamFigures f;
     f.slowest = app.slowestWhat;
