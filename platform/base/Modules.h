@@ -3,10 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
-// What brings libraries that a start should not load (Poppler, QtKeychain, QtTextToSpeech) is a
-// module of its own, loaded at its first use. Modules are found beside the build's programs while
-// the program runs from the build folder, else in the installed library folder, relative to the
-// program, so a copy of the program without its modules finds none.
+// What brings libraries that a start should not load (Poppler, QtKeychain, QtTextToSpeech, SQLite)
+// is a module of its own, loaded at its first use. Modules are found beside the build's programs
+// while the program runs from the build folder, else in the installed library folder, relative to
+// the program, so a copy of the program without its modules finds none.
 namespace Modules {
 
 QString directory();
